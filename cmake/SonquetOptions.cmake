@@ -1,0 +1,30 @@
+# Compile options every sonquet target shares.
+#
+# Coefficient design must round each double operation on its own so that
+# every target produces the same Q24 words: no contraction into fused
+# multiply-adds, no fast-math, and SSE2 rather than x87 on 32-bit x86.
+
+add_library(sonquet_options INTERFACE)
+add_library(sonquet::options ALIAS sonquet_options)
+
+target_compile_options(sonquet_options INTERFACE
+  -Wall -Wextra -Wpedantic -Werror
+  -ffp-contract=off
+  -fno-fast-math)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+  target_compile_options(sonquet_options INTERFACE -msse2 -mfpmath=sse)
+endif()
+
+# Adds a static library target `sonquet_<name>` with alias `sonquet::<name>`
+# whose public headers live in <folder>/include.
+function(sonquet_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(sonquet_${name} STATIC ${ARG_SOURCES})
+  add_library(sonquet::${name} ALIAS sonquet_${name})
+  target_include_directories(sonquet_${name} PUBLIC
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
+  target_link_libraries(sonquet_${name}
+    PUBLIC ${ARG_PUBLIC_DEPS}
+    PRIVATE sonquet::options ${ARG_PRIVATE_DEPS})
+endfunction()
