@@ -1,0 +1,321 @@
+#include "registry_database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "registry_key_path.h"
+#include "sonquet/platform/status.h"
+
+namespace sonquet::platform::emulated {
+namespace {
+
+// Schema, version 1 (PRAGMA user_version), meant to be readable with the
+// sqlite3 shell:
+//
+//   keys             every key; `root` is the root key value (2147483649 =
+//                    0x80000001 for the current user), `path` the key path
+//                    below it, '\' separated, spelled as first created.
+//                    Parents have rows of their own; roots have none.
+//   registry_values  one row per value; `name` '' is the key's default
+//                    value, `type` the type code, `data` the raw bytes.
+//
+// Paths and names compare case-insensitively (ASCII, COLLATE NOCASE).
+constexpr int kSchemaVersion = 1;
+constexpr const char* kCreateSchema = R"sql(
+CREATE TABLE keys(
+  root INTEGER NOT NULL,
+  path TEXT NOT NULL COLLATE NOCASE,
+  PRIMARY KEY (root, path));
+CREATE TABLE registry_values(
+  root INTEGER NOT NULL,
+  key_path TEXT NOT NULL COLLATE NOCASE,
+  name TEXT NOT NULL COLLATE NOCASE,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY (root, key_path, name));
+PRAGMA user_version = 1;
+)sql";
+
+// Long enough to outlast any other writer's transaction, which is short.
+constexpr int kBusyTimeoutMilliseconds = 10000;
+
+constexpr mode_t kDirectoryMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+int32_t StatusFromSqlite(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return kSuccess;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return kErrorBadDatabase;
+    case SQLITE_NOMEM:
+      return kErrorOutOfMemory;
+    default:
+      return kErrorRegistryIoFailed;
+  }
+}
+
+class Connection {
+ public:
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  // Closing also rolls back a transaction left open by an early return.
+  ~Connection() { sqlite3_close_v2(db_); }
+
+  // Never creates the file: SQLITE_OPEN_CREATE is left out on purpose.
+  int Open(const std::string& filePath) {
+    const int code = sqlite3_open_v2(filePath.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (code != SQLITE_OK) return code;
+    return sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
+  }
+
+  int Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+  sqlite3* get() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class Statement {
+ public:
+  Statement(const Connection& connection, const char* sql) {
+    prepareCode_ = sqlite3_prepare_v2(connection.get(), sql, -1, &statement_, nullptr);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(statement_); }
+
+  int prepareCode() const { return prepareCode_; }
+
+  void Bind(int index, int64_t number) { sqlite3_bind_int64(statement_, index, number); }
+  // A null pointer would bind SQL NULL, hence the explicit "".
+  void Bind(int index, std::string_view text) {
+    sqlite3_bind_text(statement_, index, text.empty() ? "" : text.data(),
+                      static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void Bind(int index, std::span<const uint8_t> bytes) {
+    if (bytes.empty()) {
+      sqlite3_bind_zeroblob(statement_, index, 0);
+    } else {
+      sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    }
+  }
+
+  int Step() { return sqlite3_step(statement_); }
+  // Lets one prepared statement run again with new bindings.
+  void Reset() { sqlite3_reset(statement_); }
+
+  int64_t ColumnNumber(int column) const { return sqlite3_column_int64(statement_, column); }
+  std::vector<uint8_t> ColumnBytes(int column) const {
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    if (bytes == nullptr || size <= 0) return {};
+    return std::vector<uint8_t>(bytes, bytes + size);
+  }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int prepareCode_ = SQLITE_OK;
+};
+
+enum class SchemaState { kEmpty, kCurrent };
+
+// Runs inside a transaction, before anything touches the tables. Reading
+// user_version is the first access to the file's header, so a file that is
+// not a database fails here, before anything could be written to it.
+int32_t CheckSchema(const Connection& connection, SchemaState* state) {
+  Statement version(connection, "PRAGMA user_version");
+  if (version.prepareCode() != SQLITE_OK) return StatusFromSqlite(version.prepareCode());
+  const int versionStep = version.Step();
+  if (versionStep != SQLITE_ROW) return StatusFromSqlite(versionStep);
+  const int64_t schemaVersion = version.ColumnNumber(0);
+  if (schemaVersion == kSchemaVersion) {
+    *state = SchemaState::kCurrent;
+    return kSuccess;
+  }
+  if (schemaVersion != 0) return kErrorBadDatabase;  // a later format we cannot read
+
+  // Version 0 with tables in it is some other program's database.
+  Statement objects(connection, "SELECT count(*) FROM sqlite_schema");
+  if (objects.prepareCode() != SQLITE_OK) return StatusFromSqlite(objects.prepareCode());
+  const int objectsStep = objects.Step();
+  if (objectsStep != SQLITE_ROW) return StatusFromSqlite(objectsStep);
+  if (objects.ColumnNumber(0) != 0) return kErrorBadDatabase;
+  *state = SchemaState::kEmpty;
+  return kSuccess;
+}
+
+bool FileExists(const std::string& filePath) {
+  struct stat info {};
+  return ::stat(filePath.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// mkdir -p, giving the directories it creates owner-only access whatever
+// the umask.
+bool CreateDirectories(const std::filesystem::path& directory) {
+  std::filesystem::path partial;
+  for (const auto& component : directory) {
+    partial /= component;
+    if (::mkdir(partial.c_str(), kDirectoryMode) == 0) {
+      if (::chmod(partial.c_str(), kDirectoryMode) != 0) return false;
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An empty file is what SQLite takes for a new database; creating it here
+// (exclusively, owner-only) keeps the mode ours rather than SQLite's. An
+// existing file is left as it is.
+int32_t CreateFileIfMissing(const std::string& filePath) {
+  const std::filesystem::path directory = std::filesystem::path(filePath).parent_path();
+  if (!directory.empty() && !CreateDirectories(directory)) return kErrorRegistryIoFailed;
+  const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+  if (fd < 0) return errno == EEXIST ? kSuccess : kErrorRegistryIoFailed;
+  const bool modeSet = ::fchmod(fd, kFileMode) == 0;
+  ::close(fd);
+  return modeSet ? kSuccess : kErrorRegistryIoFailed;
+}
+
+// Runs `read` in one read transaction. A missing file or an empty store
+// gives kErrorFileNotFound without calling `read`.
+template <typename Read>
+int32_t RunRead(const std::string& filePath, Read read) {
+  if (!FileExists(filePath)) return kErrorFileNotFound;
+  Connection connection;
+  if (const int code = connection.Open(filePath); code != SQLITE_OK) {
+    return FileExists(filePath) ? StatusFromSqlite(code) : kErrorFileNotFound;
+  }
+  if (const int code = connection.Execute("BEGIN"); code != SQLITE_OK) {
+    return StatusFromSqlite(code);
+  }
+  SchemaState state{};
+  if (const int32_t status = CheckSchema(connection, &state); status != kSuccess) return status;
+  if (state == SchemaState::kEmpty) return kErrorFileNotFound;
+  const int32_t status = read(connection);
+  connection.Execute("COMMIT");
+  return status;
+}
+
+// Runs `write` in one write transaction, creating the file and the schema
+// first if needed. Nothing is kept unless every step succeeds.
+template <typename Write>
+int32_t RunWrite(const std::string& filePath, Write write) {
+  if (const int32_t status = CreateFileIfMissing(filePath); status != kSuccess) return status;
+  Connection connection;
+  if (const int code = connection.Open(filePath); code != SQLITE_OK) {
+    return StatusFromSqlite(code);
+  }
+  // IMMEDIATE takes the write lock up front, so two writers queue on the
+  // busy timeout instead of one failing when it upgrades a read lock.
+  if (const int code = connection.Execute("BEGIN IMMEDIATE"); code != SQLITE_OK) {
+    return StatusFromSqlite(code);
+  }
+  SchemaState state{};
+  if (const int32_t status = CheckSchema(connection, &state); status != kSuccess) return status;
+  if (state == SchemaState::kEmpty) {
+    if (const int code = connection.Execute(kCreateSchema); code != SQLITE_OK) {
+      return StatusFromSqlite(code);
+    }
+  }
+  if (const int32_t status = write(connection); status != kSuccess) return status;
+  return StatusFromSqlite(connection.Execute("COMMIT"));
+}
+
+// Inserts the key and its missing parents; `created` tells whether the key
+// itself is new.
+int32_t InsertKeyAndParents(const Connection& connection, uint32_t root, std::string_view path,
+                            bool* created) {
+  Statement insert(connection, "INSERT OR IGNORE INTO keys(root, path) VALUES (?1, ?2)");
+  if (insert.prepareCode() != SQLITE_OK) return StatusFromSqlite(insert.prepareCode());
+  bool lastInserted = false;
+  for (const std::string& keyPath : KeyPathAndAncestors(path)) {
+    insert.Reset();
+    insert.Bind(1, int64_t{root});
+    insert.Bind(2, keyPath);
+    if (const int code = insert.Step(); code != SQLITE_DONE) return StatusFromSqlite(code);
+    lastInserted = sqlite3_changes(connection.get()) > 0;
+  }
+  if (created != nullptr) *created = lastInserted;
+  return kSuccess;
+}
+
+}  // namespace
+
+int32_t RegistryDatabase::FindKey(uint32_t root, std::string_view path) const {
+  return RunRead(filePath_, [&](const Connection& connection) {
+    Statement select(connection, "SELECT 1 FROM keys WHERE root = ?1 AND path = ?2");
+    if (select.prepareCode() != SQLITE_OK) return StatusFromSqlite(select.prepareCode());
+    select.Bind(1, int64_t{root});
+    select.Bind(2, path);
+    const int code = select.Step();
+    if (code == SQLITE_DONE) return kErrorFileNotFound;
+    return StatusFromSqlite(code);
+  });
+}
+
+int32_t RegistryDatabase::CreateKey(uint32_t root, std::string_view path, bool* created) const {
+  return RunWrite(filePath_, [&](const Connection& connection) {
+    return InsertKeyAndParents(connection, root, path, created);
+  });
+}
+
+int32_t RegistryDatabase::ReadValue(uint32_t root, std::string_view keyPath,
+                                    std::string_view name, StoredValue* value) const {
+  return RunRead(filePath_, [&](const Connection& connection) {
+    Statement select(connection,
+                     "SELECT type, data FROM registry_values"
+                     " WHERE root = ?1 AND key_path = ?2 AND name = ?3");
+    if (select.prepareCode() != SQLITE_OK) return StatusFromSqlite(select.prepareCode());
+    select.Bind(1, int64_t{root});
+    select.Bind(2, keyPath);
+    select.Bind(3, name);
+    const int code = select.Step();
+    if (code == SQLITE_DONE) return kErrorFileNotFound;
+    if (code != SQLITE_ROW) return StatusFromSqlite(code);
+    value->type = static_cast<uint32_t>(select.ColumnNumber(0));
+    value->data = select.ColumnBytes(1);
+    return kSuccess;
+  });
+}
+
+int32_t RegistryDatabase::WriteValue(uint32_t root, std::string_view keyPath,
+                                     std::string_view name, uint32_t type,
+                                     std::span<const uint8_t> data) const {
+  return RunWrite(filePath_, [&](const Connection& connection) {
+    // The key normally exists already; this keeps every value under a key
+    // even if the file was replaced while the handle was open.
+    if (const int32_t status = InsertKeyAndParents(connection, root, keyPath, nullptr);
+        status != kSuccess) {
+      return status;
+    }
+    // An upsert rather than INSERT OR REPLACE keeps the name's first spelling.
+    Statement upsert(connection,
+                     "INSERT INTO registry_values(root, key_path, name, type, data)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5)"
+                     " ON CONFLICT (root, key_path, name)"
+                     " DO UPDATE SET type = excluded.type, data = excluded.data");
+    if (upsert.prepareCode() != SQLITE_OK) return StatusFromSqlite(upsert.prepareCode());
+    upsert.Bind(1, int64_t{root});
+    upsert.Bind(2, keyPath);
+    upsert.Bind(3, name);
+    upsert.Bind(4, int64_t{type});
+    upsert.Bind(5, data);
+    return StatusFromSqlite(upsert.Step());
+  });
+}
+
+}  // namespace sonquet::platform::emulated
