@@ -1,0 +1,35 @@
+#include "sonquet/dsp/bass_boost.h"
+
+#include "sonquet/dsp/biquad_design.h"
+#include "sonquet/dsp/block_loop.h"
+#include "sonquet/dsp/engine.h"
+#include "sonquet/dsp/kernels.h"
+
+namespace sonquet::dsp {
+
+namespace {
+
+bool NeedsBassDesign(const BiquadState& state, BassBoostParams params, int32_t sampleRate) {
+  return state.designOwner != kDesignOwnerBassBoost || state.lastSampleRate != sampleRate ||
+         state.lastFrequency != params.frequencyHz || state.lastGain != params.gainDb;
+}
+
+}  // namespace
+
+int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* samples,
+                         int32_t frameCount, int32_t channelCount, int32_t bitsPerSample,
+                         int32_t sampleRate) {
+  // Designed before the format gate: a rejected buffer still takes the new
+  // parameters and restarts the histories.
+  if (NeedsBassDesign(state, params, sampleRate)) {
+    state.lastGain = params.gainDb;
+    state.designOwner = kDesignOwnerBassBoost;
+    state.lastSampleRate = sampleRate;
+    state.lastFrequency = params.frequencyHz;
+    StoreDesign(state, DesignBassShelf(sampleRate, params.frequencyHz, params.gainDb));
+  }
+  if (!IsSupportedFormat(bitsPerSample, channelCount)) return frameCount;
+  return FilterInterleaved<FiveTermKernel>(state, samples, frameCount, channelCount);
+}
+
+}  // namespace sonquet::dsp

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+#include "sonquet/dsp/biquad_state.h"
+
+namespace sonquet::dsp {
+
+// The parameters a Bass Boost call designs from, read once per call.
+struct BassBoostParams {
+  int32_t frequencyHz;  // shelf corner
+  int32_t gainDb;       // shelf gain; negative cuts
+};
+
+// Filters interleaved 16-bit mono or stereo frames in place through the low
+// shelf, redesigning first when this module did not design last or the rate,
+// frequency or gain changed (then the histories restart from zero). Any
+// other format is left untouched. Returns frameCount, or 0 for a supported
+// format with frameCount <= 0.
+// Audio thread: no allocation, no lock, no system call.
+int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* samples,
+                         int32_t frameCount, int32_t channelCount, int32_t bitsPerSample,
+                         int32_t sampleRate);
+
+}  // namespace sonquet::dsp

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+
+namespace sonquet::dsp {
+
+// Which module's design the coefficients of a BiquadState hold.
+enum DesignOwner : int32_t {
+  kDesignOwnerNone = -1,
+  kDesignOwnerVariableFilters = 0,
+  kDesignOwnerBassBoost = 1,
+};
+
+inline constexpr int kMaxChannels = 2;
+
+// The filter state both effects run on: one biquad's Q24 coefficients, its
+// per-channel histories and the cache of the inputs its design came from.
+// Owned by the caller; the library keeps exactly one, the plug-in callbacks
+// pass it in. Not thread-safe: one process call at a time per instance.
+struct BiquadState {
+  // Q24 (value x 2^24), [-128, 128). The kernel subtracts the a-terms.
+  int32_t a1 = 0;
+  int32_t a2 = 0;
+  int32_t b0 = 0;
+  int32_t b1 = 0;
+  int32_t b2 = 0;
+
+  // Per channel, sample x 256. y holds the filter result before the 16-bit
+  // saturation of the written sample.
+  int32_t x1[kMaxChannels] = {0, 0};
+  int32_t x2[kMaxChannels] = {0, 0};
+  int32_t y1[kMaxChannels] = {0, 0};
+  int32_t y2[kMaxChannels] = {0, 0};
+
+  // Design cache: the inputs of the design the coefficients hold.
+  int32_t designOwner = kDesignOwnerNone;
+  int32_t lastSampleRate = 0;  // Hz
+  int32_t lastFrequency = 0;   // Hz
+  int32_t lastGain = 0;        // dB
+  int32_t lastType = -1;       // FilterType; Variable Filters only
+  double lastQ = 0.0;          // Variable Filters only, before the Q floor
+};
+
+}  // namespace sonquet::dsp

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+
+#include "sonquet/dsp/biquad_design.h"
+#include "sonquet/dsp/biquad_state.h"
+
+// The fixed-point biquad engine both effects run on. Samples are carried as
+// sample x 256 in 32 bits, coefficients as Q24, products and sums in 64 bits.
+
+namespace sonquet::dsp {
+
+inline constexpr int32_t kBlockFrames = 576;  // most frames per pass
+inline constexpr int kSampleShift = 8;        // int16 sample -> sample x 256
+inline constexpr int kCoefficientShift = 24;  // Q24
+
+// v x 2^24 truncated toward zero. Beyond the 32-bit range the word clamps to
+// its nearer end and NaN gives 0, so every double has a defined word.
+int32_t ToQ24(double v);
+
+// Writes the Q24 words of a design into the state and zeroes the histories.
+void StoreDesign(BiquadState& state, const BiquadDesign& design);
+
+// Zeroes x1, x2, y1 and y2 of both channels.
+void ClearHistories(BiquadState& state);
+
+// 16-bit audio with at most two channels (0 and negative counts pass: they
+// touch no sample).
+constexpr bool IsSupportedFormat(int32_t bitsPerSample, int32_t channelCount) {
+  return bitsPerSample == 16 && channelCount <= 2;
+}
+
+// y (sample x 256) to the written sample: floor(y / 256) clamped to int16.
+constexpr int16_t SaturatePcm16(int64_t y) {
+  const int64_t sample = y >> kSampleShift;  // arithmetic: floor
+  if (sample < INT16_MIN) return INT16_MIN;
+  if (sample > INT16_MAX) return INT16_MAX;
+  return static_cast<int16_t>(sample);
+}
+
+// One direct-form-I step of the five-term biquad on channel `channel`
+// (0 or 1): updates that channel's histories, returns the written sample.
+int16_t BiquadStep(BiquadState& state, int channel, int16_t sample);
+
+}  // namespace sonquet::dsp

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+#include "sonquet/platform/handles.h"
+
+// The descriptors' callbacks. They take no context: each works on the
+// library's single instances (library_state.h).
+
+namespace sonquet::plugin {
+
+int32_t BassBoostAbout(platform::WindowHandle owner);
+int32_t VariableFiltersAbout(platform::WindowHandle owner);
+
+int32_t BassBoostInit();
+int32_t VariableFiltersInit();
+int32_t Quit();  // shared by both effects
+int32_t PassCount(int32_t passes);  // shared by both effects
+
+int32_t BassBoostProcessCallback(int16_t* samples, int32_t frameCount, int32_t channelCount,
+                                 int32_t bitsPerSample, int32_t sampleRate);
+
+}  // namespace sonquet::plugin

@@ -1,0 +1,301 @@
+#include "sonquet/dsp/bass_boost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sonquet/dsp/engine.h"
+#include "signals.h"
+
+namespace sonquet::dsp {
+namespace {
+
+constexpr BassBoostParams kDefaultBoost{60, 15};
+constexpr int32_t kRate = 44100;
+
+int32_t ProcessMono(BiquadState& state, BassBoostParams params, std::vector<int16_t>& samples,
+                    int32_t sampleRate = kRate) {
+  return BassBoostProcess(state, params, samples.data(), static_cast<int32_t>(samples.size()), 1,
+                          16, sampleRate);
+}
+
+TEST(BassBoostDesign, DefaultShelfStoresTheKnownWords) {
+  BiquadState state;
+  std::vector<int16_t> none;
+  ProcessMono(state, kDefaultBoost, none);
+  EXPECT_EQ(state.a1, -33422719);
+  EXPECT_EQ(state.a2, 16646018);
+  EXPECT_EQ(state.b0, 16867771);
+  EXPECT_EQ(state.b1, -33421529);
+  EXPECT_EQ(state.b2, 16556653);
+  EXPECT_EQ(state.designOwner, kDesignOwnerBassBoost);
+  EXPECT_EQ(state.lastSampleRate, kRate);
+  EXPECT_EQ(state.lastFrequency, 60);
+  EXPECT_EQ(state.lastGain, 15);
+}
+
+TEST(BassBoostDesign, ZeroDbIsTransparentWheneverB0IsUnity) {
+  // At 0 dB the shelf's numerator equals its denominator; b0 lands on 2^24 or
+  // one below it, and at 2^24 the filter must pass every sample unchanged.
+  const int32_t rates[] = {8000, 22050, 44100, 48000, 96000};
+  const int32_t frequencies[] = {20, 60, 440, 1000, 5000, 21932};
+  int transparentDesigns = 0;
+  for (int32_t rate : rates) {
+    for (int32_t frequency : frequencies) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, corner " << frequency);
+      BiquadState state;
+      std::vector<int16_t> samples = test::Noise(2000, rate + frequency);
+      const std::vector<int16_t> input = samples;
+      ProcessMono(state, {frequency, 0}, samples, rate);
+      EXPECT_EQ(state.b1, state.a1);
+      EXPECT_EQ(state.b2, state.a2);
+      ASSERT_TRUE(state.b0 == 16777216 || state.b0 == 16777215) << state.b0;
+      if (state.b0 == 16777216) {
+        ++transparentDesigns;
+        EXPECT_EQ(samples, input);
+      }
+    }
+  }
+  EXPECT_GT(transparentDesigns, 0);
+}
+
+TEST(BassBoostFiltering, FirstSampleFromClearedHistories) {
+  struct Case {
+    int16_t input;
+    int16_t output;
+  };
+  // The floor at both shifts: -1000 comes out as -1006, not -1005.
+  const Case cases[] = {{1000, 1005}, {-1000, -1006}, {32767, 32767}, {-32768, -32768}, {0, 0}};
+  for (const Case& c : cases) {
+    BiquadState state;
+    std::vector<int16_t> samples = {c.input};
+    ProcessMono(state, kDefaultBoost, samples);
+    EXPECT_EQ(samples[0], c.output) << "input " << c.input;
+  }
+}
+
+TEST(BassBoostFiltering, ConstantInputRampsIntoSaturation) {
+  struct Case {
+    int16_t input;
+    std::vector<int16_t> firstOutputs;
+    int16_t rail;
+  };
+  const Case cases[] = {{10000, {10053, 10162, 10271}, 32767},
+                        {-10000, {-10054, -10163, -10272}, -32768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    BiquadState state;
+    std::vector<int16_t> samples(400, c.input);
+    ProcessMono(state, kDefaultBoost, samples);
+    for (std::size_t i = 0; i < c.firstOutputs.size(); ++i) EXPECT_EQ(samples[i], c.firstOutputs[i]);
+    EXPECT_NE(samples[178], c.rail) << "the 179th sample is still below the rail";
+    for (std::size_t i = 179; i < samples.size(); ++i) ASSERT_EQ(samples[i], c.rail) << i;
+    // The history keeps the unsaturated result.
+    if (c.input > 0) {
+      EXPECT_GT(state.y1[0], 8388352);
+    } else {
+      EXPECT_LT(state.y1[0], -8388608);
+    }
+  }
+}
+
+TEST(BassBoostFiltering, OutputDoesNotDependOnHowTheBufferIsSplit) {
+  const std::vector<int16_t> signal = test::Noise(3000, 7);
+  BiquadState wholeState;
+  std::vector<int16_t> whole = signal;
+  ProcessMono(wholeState, kDefaultBoost, whole);
+
+  const int32_t blockSizes[] = {1, 2, 7, 500, 575, 576, 577, 1000, 1152, 2999};
+  for (int32_t block : blockSizes) {
+    SCOPED_TRACE(block);
+    BiquadState state;
+    std::vector<int16_t> split = signal;
+    for (std::size_t start = 0; start < split.size(); start += static_cast<std::size_t>(block)) {
+      const auto frames = static_cast<int32_t>(std::min<std::size_t>(block, split.size() - start));
+      ASSERT_EQ(BassBoostProcess(state, kDefaultBoost, split.data() + start, frames, 1, 16, kRate),
+                frames);
+    }
+    EXPECT_EQ(split, whole);
+  }
+}
+
+TEST(BassBoostFiltering, OneCallOf1000FramesEqualsTwoOf500) {
+  const std::vector<int16_t> signal = test::Noise(1000, 11);
+  BiquadState oneCall;
+  std::vector<int16_t> a = signal;
+  EXPECT_EQ(ProcessMono(oneCall, kDefaultBoost, a), 1000);
+
+  BiquadState twoCalls;
+  std::vector<int16_t> b = signal;
+  EXPECT_EQ(BassBoostProcess(twoCalls, kDefaultBoost, b.data(), 500, 1, 16, kRate), 500);
+  EXPECT_EQ(BassBoostProcess(twoCalls, kDefaultBoost, b.data() + 500, 500, 1, 16, kRate), 500);
+  EXPECT_EQ(a, b);
+}
+
+TEST(BassBoostFiltering, StereoChannelZeroMatchesMonoAndSilenceStaysSilent) {
+  const std::vector<int16_t> left = test::Noise(1500, 3);
+  std::vector<int16_t> stereo;
+  for (int16_t s : left) {
+    stereo.push_back(s);
+    stereo.push_back(0);
+  }
+  BiquadState monoState;
+  std::vector<int16_t> mono = left;
+  ProcessMono(monoState, kDefaultBoost, mono);
+
+  BiquadState stereoState;
+  EXPECT_EQ(BassBoostProcess(stereoState, kDefaultBoost, stereo.data(), 1500, 2, 16, kRate), 1500);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    ASSERT_EQ(stereo[2 * i], mono[i]) << i;
+    ASSERT_EQ(stereo[2 * i + 1], 0) << i;
+  }
+}
+
+TEST(BassBoostFormat, UnsupportedOrEmptyBuffersAreLeftAlone) {
+  struct Case {
+    int32_t frames;
+    int32_t channels;
+    int32_t bits;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {4, 1, 8, 4},   {4, 3, 16, 4},  {-5, 3, 16, -5}, {-5, 1, 8, -5}, {0, 1, 16, 0},
+      {-5, 1, 16, 0}, {4, 0, 16, 4},  {4, -1, 16, 4},  {0, 0, 16, 0},  {-5, -1, 16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.channels << " ch, " << c.bits);
+    BiquadState state;
+    std::vector<int16_t> samples = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000,
+                                    9000, 1000, 1100, 1200};
+    const std::vector<int16_t> before = samples;
+    EXPECT_EQ(BassBoostProcess(state, kDefaultBoost, samples.data(), c.frames, c.channels, c.bits,
+                               kRate),
+              c.result);
+    EXPECT_EQ(samples, before);
+  }
+}
+
+TEST(BassBoostRedesign, RunsBeforeTheFormatGate) {
+  BiquadState state;
+  std::vector<int16_t> samples = test::Noise(100, 5);
+  ProcessMono(state, kDefaultBoost, samples);
+  ASSERT_NE(state.y1[0], 0);
+
+  // A new rate on an 8-bit buffer: designed and cleared, nothing filtered.
+  std::vector<int16_t> eightBit = {100, 200};
+  EXPECT_EQ(BassBoostProcess(state, kDefaultBoost, eightBit.data(), 2, 1, 8, 48000), 2);
+  EXPECT_EQ(eightBit, (std::vector<int16_t>{100, 200}));
+  EXPECT_EQ(state.lastSampleRate, 48000);
+  EXPECT_EQ(state.y1[0], 0);
+  EXPECT_EQ(state.x1[0], 0);
+
+  // The next 16-bit call at that rate filters from those cleared histories
+  // without designing again.
+  BiquadState reference;
+  std::vector<int16_t> expected = {1000, 1000};
+  ProcessMono(reference, kDefaultBoost, expected, 48000);
+  std::vector<int16_t> actual = {1000, 1000};
+  ProcessMono(state, kDefaultBoost, actual, 48000);
+  EXPECT_EQ(actual, expected);
+}
+
+TEST(BassBoostRedesign, AnyChangeOrAnotherOwnerRestartsTheHistories) {
+  struct Case {
+    const char* what;
+    void (*change)(BiquadState&, BassBoostParams&, int32_t&);
+  };
+  const Case cases[] = {
+      {"other module designed last",
+       [](BiquadState& s, BassBoostParams&, int32_t&) { s.designOwner = kDesignOwnerVariableFilters; }},
+      {"new frequency", [](BiquadState&, BassBoostParams& p, int32_t&) { p.frequencyHz = 61; }},
+      {"new gain", [](BiquadState&, BassBoostParams& p, int32_t&) { p.gainDb = 14; }},
+      {"new rate", [](BiquadState&, BassBoostParams&, int32_t& rate) { rate = 48000; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BiquadState state;
+    BassBoostParams params = kDefaultBoost;
+    int32_t rate = kRate;
+    std::vector<int16_t> warmUp = test::Noise(300, 9);
+    ProcessMono(state, params, warmUp, rate);
+    c.change(state, params, rate);
+
+    std::vector<int16_t> fresh = {1000, -1000, 500};
+    BiquadState cleared;
+    std::vector<int16_t> expected = fresh;
+    ProcessMono(cleared, params, expected, rate);
+    ProcessMono(state, params, fresh, rate);
+    EXPECT_EQ(fresh, expected);
+    EXPECT_EQ(state.designOwner, kDesignOwnerBassBoost);
+  }
+}
+
+TEST(BassBoostRedesign, UnchangedInputsKeepTheHistoriesRunning) {
+  BiquadState state;
+  std::vector<int16_t> first = {10000, 10000};
+  ProcessMono(state, kDefaultBoost, first);
+  std::vector<int16_t> second = {10000};
+  ProcessMono(state, kDefaultBoost, second);
+  EXPECT_EQ(second[0], 10271);  // the third sample of the ramp
+}
+
+TEST(BassBoostFiltering, HugeBoostSaturatesInsteadOfWrapping) {
+  // +60 dB at DC takes y past the 32-bit range; wrapping would flip the
+  // output's sign. Overflow lands mid-pass, so the pass is redone.
+  BiquadState state;
+  std::vector<int16_t> samples(5000, 10000);
+  ProcessMono(state, {1000, 60}, samples);
+  int firstRail = -1;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_GT(samples[i], 0) << i;
+    if (firstRail < 0 && samples[i] == 32767) firstRail = static_cast<int>(i);
+  }
+  ASSERT_GE(firstRail, 0);
+  for (std::size_t i = static_cast<std::size_t>(firstRail) + 50; i < samples.size(); ++i) {
+    ASSERT_EQ(samples[i], 32767) << i;
+  }
+  EXPECT_EQ(state.y1[0], INT32_MAX);
+}
+
+TEST(BassBoostFiltering, SaturatedPassesMatchTheSampleBySampleStep) {
+  // Whatever the split, the block loop (fast pass, redo on overflow) agrees
+  // with BiquadStep run one sample at a time.
+  const std::vector<int16_t> signal = test::Noise(4000, 21, 32767);
+  const BassBoostParams boosts[] = {{1000, 60}, {21932, 50}, {60, 15}, {200, -30}};
+  for (BassBoostParams boost : boosts) {
+    SCOPED_TRACE(testing::Message() << boost.frequencyHz << " Hz " << boost.gainDb << " dB");
+    BiquadState reference;
+    std::vector<int16_t> nothing;
+    ProcessMono(reference, boost, nothing);
+    std::vector<int16_t> expected = signal;
+    for (int16_t& s : expected) s = BiquadStep(reference, 0, s);
+
+    for (int32_t block : {1, 333, 576, 4000}) {
+      BiquadState state;
+      std::vector<int16_t> actual = signal;
+      for (std::size_t start = 0; start < actual.size(); start += static_cast<std::size_t>(block)) {
+        const auto frames = static_cast<int32_t>(std::min<std::size_t>(block, actual.size() - start));
+        BassBoostProcess(state, boost, actual.data() + start, frames, 1, 16, kRate);
+      }
+      ASSERT_EQ(actual, expected) << "block " << block;
+      EXPECT_EQ(state.y1[0], reference.y1[0]);
+      EXPECT_EQ(state.y2[0], reference.y2[0]);
+    }
+  }
+}
+
+TEST(BassBoostDesign, DegenerateRateDesignsWithoutUndefinedBehaviour) {
+  // A rate of 0 makes the angle infinite or NaN: every word becomes 0 and
+  // the output silent, with no undefined conversion on the way.
+  const int32_t frequencies[] = {0, 60, INT32_MAX, INT32_MIN};
+  for (int32_t frequency : frequencies) {
+    BiquadState state;
+    std::vector<int16_t> samples = {1000, -1000};
+    ProcessMono(state, {frequency, 15}, samples, 0);
+    EXPECT_EQ(samples, (std::vector<int16_t>{0, 0})) << frequency;
+  }
+}
+
+}  // namespace
+}  // namespace sonquet::dsp

@@ -1,0 +1,198 @@
+#include "sonquet/settings/persistent_settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sonquet/platform/emulated/registry_testing.h"
+#include "sonquet/settings/settings_store.h"
+#include "temp_registry.h"
+
+namespace sonquet::settings {
+namespace {
+
+namespace emulated = platform::emulated;
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+struct Stored {
+  int32_t frequency, gain, q, type;
+  bool operator==(const Stored&) const = default;
+};
+
+Stored ReadAll() {
+  return {ReadSetting(u"frequency", -1), ReadSetting(u"gain", -1), ReadSetting(u"q", -1),
+          ReadSetting(u"type", -1)};
+}
+
+void WriteAll(const Stored& s) {
+  ASSERT_EQ(WriteSetting(u"frequency", s.frequency), 0);
+  ASSERT_EQ(WriteSetting(u"gain", s.gain), 0);
+  ASSERT_EQ(WriteSetting(u"q", s.q), 0);
+  ASSERT_EQ(WriteSetting(u"type", s.type), 0);
+}
+
+class PersistentSettingsTest : public testing::Test {
+ protected:
+  test::TempRegistry registry_;
+  SharedParams params_;
+  PersistentSettings settings_;
+};
+
+TEST_F(PersistentSettingsTest, EachGroupLoadsItsOwnPairWithDefaults) {
+  settings_.Load(SettingsGroup::kBassBoost, params_);
+  EXPECT_EQ(params_.frequency.load(), 60);
+  EXPECT_EQ(params_.gain.load(), 15);
+  EXPECT_EQ(params_.q.load(), 1.0);
+  EXPECT_EQ(params_.type.load(), 0);
+
+  params_.frequency = 123;
+  WriteAll({80, 6, 250, 7});
+  settings_.Load(SettingsGroup::kVariableFilters, params_);
+  EXPECT_EQ(params_.q.load(), 2.5);
+  EXPECT_EQ(params_.type.load(), 7);
+  EXPECT_EQ(params_.frequency.load(), 123);
+  EXPECT_EQ(params_.gain.load(), 15);
+}
+
+TEST_F(PersistentSettingsTest, FirstSaveIntoAnEmptyStoreWritesAllFour) {
+  settings_.Load(SettingsGroup::kBassBoost, params_);
+  settings_.Load(SettingsGroup::kVariableFilters, params_);
+  params_.gain = -6;
+  params_.type = 3;
+  EXPECT_EQ(settings_.Save(params_), 0);
+  EXPECT_EQ(ReadAll(), (Stored{60, -6, 100, 3}));
+  EXPECT_EQ(settings_.Save(params_), 0);
+  EXPECT_EQ(ReadAll(), (Stored{60, -6, 100, 3}));
+}
+
+TEST(StoredQ, LoadsInSinglePrecision) {
+  struct Case {
+    int32_t stored;
+    double q;
+  };
+  const Case cases[] = {{100, 1.0},
+                        {50, 0.5},
+                        {250, 2.5},
+                        {10, 0.09999999403953552},
+                        {11, 0.10999999940395355},
+                        {70, 0.699999988079071},
+                        {0, 0.0}};
+  for (const Case& c : cases) EXPECT_EQ(QFromStored(c.stored), c.q) << c.stored;
+}
+
+TEST(StoredQ, SavesTheNearestIntegerForAnyDouble) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double q;
+    int32_t stored;
+  };
+  const Case cases[] = {{1.0, 100},       {0.7, 70},          {0.29, 29},
+                        {0.694, 69},      {-0.125, -13},      {0.125, 13},
+                        {kInf, INT32_MAX}, {-kInf, INT32_MIN}, {1e300, INT32_MAX},
+                        {-21474836.48, INT32_MIN}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const Case& c : cases) EXPECT_EQ(StoredFromQ(c.q), c.stored) << c.q;
+}
+
+TEST_F(PersistentSettingsTest, UnchangedQIsSavedAsTheNumberItCameFrom) {
+  // Q x 100 does not survive the single-precision load: 70 loads just under
+  // 0.7, and large numbers lose their low bits in a float.
+  const int32_t storedValues[] = {100, 50, 250, 70, 69, 1, -3, 0, 123456789, INT32_MAX, INT32_MIN};
+  for (int32_t storedQ : storedValues) {
+    SCOPED_TRACE(storedQ);
+    WriteAll({60, 15, storedQ, 0});
+    PersistentSettings settings;
+    SharedParams params;
+    settings.Load(SettingsGroup::kVariableFilters, params);
+    ASSERT_EQ(settings.Save(params), 0);
+    EXPECT_EQ(ReadSetting(u"q", 0), storedQ);
+  }
+}
+
+TEST_F(PersistentSettingsTest, ChangedQIsSavedRounded) {
+  WriteAll({60, 15, 70, 0});
+  settings_.Load(SettingsGroup::kVariableFilters, params_);
+  params_.q = 0.29;
+  settings_.Save(params_);
+  EXPECT_EQ(ReadSetting(u"q", 0), 29);
+}
+
+TEST_F(PersistentSettingsTest, PairThatNoLoadTouchedKeepsWhatIsStored) {
+  WriteAll({250, 9, 70, 6});
+  settings_.Load(SettingsGroup::kBassBoost, params_);
+  params_.gain = 3;
+  EXPECT_EQ(settings_.Save(params_), 0);
+  EXPECT_EQ(ReadAll(), (Stored{250, 3, 70, 6}));
+
+  PersistentSettings filtersOnly;
+  SharedParams fresh;
+  filtersOnly.Load(SettingsGroup::kVariableFilters, fresh);
+  EXPECT_EQ(filtersOnly.Save(fresh), 0);
+  EXPECT_EQ(ReadAll(), (Stored{250, 3, 70, 6})) << "the load-time zeros must not be saved";
+}
+
+TEST_F(PersistentSettingsTest, PairThatNoLoadTouchedIsSavedOnceChanged) {
+  WriteAll({250, 9, 70, 6});
+  settings_.Load(SettingsGroup::kBassBoost, params_);
+  params_.type = 2;  // picked in a dialog without a Variable Filters init
+  EXPECT_EQ(settings_.Save(params_), 0);
+  EXPECT_EQ(ReadAll(), (Stored{250, 9, 70, 2}));
+}
+
+TEST_F(PersistentSettingsTest, FailedWriteIsReportedAndTheOthersStillHappen) {
+  settings_.Load(SettingsGroup::kBassBoost, params_);
+  settings_.Load(SettingsGroup::kVariableFilters, params_);
+  params_.frequency = 90;
+  params_.gain = 4;
+  params_.type = 5;
+  emulated::StartRecordingRegistryCalls();
+  emulated::InjectRegistryFault(emulated::RegistryOperation::kSet, 1016, 2);  // frequency, gain
+  EXPECT_EQ(settings_.Save(params_), 1016);
+  emulated::ClearRegistryFaults();
+  int creates = 0;
+  for (const auto& call : emulated::TakeRecordedRegistryCalls()) {
+    creates += call.operation == emulated::RegistryOperation::kCreate;
+  }
+  emulated::StopRecordingRegistryCalls();
+  EXPECT_EQ(creates, 4);
+  EXPECT_EQ(ReadAll(), (Stored{-1, -1, 100, 5}));
+}
+
+TEST_F(PersistentSettingsTest, TwoProcessesSavingAtOnceLeaveCompleteValues) {
+  // Each process saves its own set many times; every stored value must be
+  // one that some process wrote, none lost or torn.
+  auto saveRepeatedly = [](int32_t base) {
+    SharedParams params;
+    PersistentSettings settings;
+    settings.Load(SettingsGroup::kBassBoost, params);
+    settings.Load(SettingsGroup::kVariableFilters, params);
+    int failures = 0;
+    for (int i = 0; i < 40; ++i) {
+      params.frequency.store(base + i, kRelaxed);
+      params.gain.store(base + i, kRelaxed);
+      params.type.store(base + i, kRelaxed);
+      failures += settings.Save(params) != 0;
+    }
+    return failures;
+  };
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) _exit(saveRepeatedly(1000 * (c + 1)) == 0 ? 0 : 1);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+  }
+  const Stored s = ReadAll();
+  EXPECT_TRUE(s.frequency == 1039 || s.frequency == 2039) << s.frequency;
+  EXPECT_TRUE(s.type == 1039 || s.type == 2039) << s.type;
+  EXPECT_EQ(s.q, 100);
+}
+
+}  // namespace
+}  // namespace sonquet::settings
