@@ -37,13 +37,7 @@ void ClearHistories(BiquadState& state) {
 }
 
 int16_t BiquadStep(BiquadState& state, int channel, int16_t sample) {
-  const KernelCoefficients c = detail::WidenCoefficients(state);
-  ChannelHistory h = detail::LoadHistory(state, channel);
-  uint64_t unusedOverflowBits = 0;
-  const int16_t out =
-      detail::Step<FiveTermKernel, true>(c, h, sample, unusedOverflowBits);
-  detail::StoreHistory(state, channel, h);
-  return out;
+  return detail::StepState<FiveTermKernel>(state, channel, sample);
 }
 
 }  // namespace sonquet::dsp

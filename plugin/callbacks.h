@@ -18,5 +18,7 @@ int32_t PassCount(int32_t passes);  // shared by both effects
 
 int32_t BassBoostProcessCallback(int16_t* samples, int32_t frameCount, int32_t channelCount,
                                  int32_t bitsPerSample, int32_t sampleRate);
+int32_t VariableFiltersProcessCallback(int16_t* samples, int32_t frameCount, int32_t channelCount,
+                                       int32_t bitsPerSample, int32_t sampleRate);
 
 }  // namespace sonquet::plugin

@@ -43,7 +43,7 @@ constinit DSPModule gVariableFiltersModule = {
     VariableFiltersInit,
     Quit,
     PassCount,
-    nullptr,
+    VariableFiltersProcessCallback,
     &gParams.q,  // the host may write a new q here; the next process call designs with it
     kFilterDialogResourceId,
     nullptr,

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sonquet/dsp/filter_type.h"
+
 namespace sonquet::dsp {
 
 // A biquad designed in double precision, normalised by a0, for
@@ -17,5 +19,16 @@ struct BiquadDesign {
 // 0 dB at half the sample rate. Pure; the operation order is fixed so every
 // target rounds alike. No range checks: any input gives some design.
 BiquadDesign DesignBassShelf(int32_t sampleRate, int32_t frequencyHz, int32_t gainDb);
+
+inline constexpr double kMinQ = 0.1;       // a q below this is not designed with...
+inline constexpr double kFallbackQ = 1.0;  // ...this is, instead
+
+// One of the eight Variable Filters responses (audio-EQ-cookbook forms,
+// normalised by a0). Types 0-4 scale the whole response by 10^(gain / 20);
+// shelves and peaking put the gain into the shape. `q` is used as given (the
+// kMinQ floor is the caller's). Words a type does not define hold 0, as do
+// all five for a type outside 0..7. Pure; fixed operation order.
+BiquadDesign DesignVariableFilter(FilterType type, int32_t sampleRate, int32_t frequencyHz,
+                                  int32_t gainDb, double q);
 
 }  // namespace sonquet::dsp

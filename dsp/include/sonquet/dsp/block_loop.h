@@ -78,6 +78,18 @@ inline void StoreHistory(BiquadState& s, int channel, const ChannelHistory& h) {
   s.y2[channel] = static_cast<int32_t>(h.y2);
 }
 
+// One sample through `Kernel` on a state's channel, saturating; the
+// reference form of the block loop.
+template <class Kernel>
+int16_t StepState(BiquadState& state, int channel, int16_t sample) {
+  const KernelCoefficients c = WidenCoefficients(state);
+  ChannelHistory h = LoadHistory(state, channel);
+  uint64_t unusedOverflowBits = 0;
+  const int16_t out = Step<Kernel, true>(c, h, sample, unusedOverflowBits);
+  StoreHistory(state, channel, h);
+  return out;
+}
+
 // One pass of `frames` frames. The fast form filters `samples` in place and
 // keeps a copy of the inputs in `inputCopy`; it returns false when some y did
 // not fit 32 bits. The saturating form reads the inputs from `inputCopy`.

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "sonquet/dsp/block_loop.h"
+#include "sonquet/dsp/filter_type.h"
 
 // The sums of the biquad kernels. acc is a signed 64-bit sum formed modulo
 // 2^64 (computed unsigned); y is bits 24..55 of it. The a1 term comes last: it
@@ -18,5 +19,79 @@ struct FiveTermKernel {
            WrappingProduct(c.a1, h.y1);
   }
 };
+
+}  // namespace sonquet::dsp
+
+namespace sonquet::dsp {
+
+// The Variable Filters kernels compute only the products their design needs;
+// each equals the five-term sum with the substitution named. Sums and
+// differences of two histories are formed in 64 bits before multiplying, so
+// none wraps at 32 bits.
+
+// GlobalPreamp: acc = b0 x.
+struct LevelKernel {
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+                                       const ChannelHistory&) {
+    return WrappingProduct(c.b0, x);
+  }
+};
+
+// Lowpass, Highpass, Notch (b2 = b0): acc = b0 (x + x2) + b1 x1 - a2 y2 - a1 y1.
+struct SymmetricKernel {
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+                                       const ChannelHistory& h) {
+    return WrappingProduct(c.b0, x + h.x2) + WrappingProduct(c.b1, h.x1) -
+           WrappingProduct(c.a2, h.y2) - WrappingProduct(c.a1, h.y1);
+  }
+};
+
+// Bandpass (b1 = 0, b2 = -b0): acc = b0 (x - x2) - a2 y2 - a1 y1.
+struct BandpassKernel {
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+                                       const ChannelHistory& h) {
+    return WrappingProduct(c.b0, x - h.x2) - WrappingProduct(c.a2, h.y2) -
+           WrappingProduct(c.a1, h.y1);
+  }
+};
+
+// Peaking (b1 = a1): acc = b0 x + b2 x2 - a2 y2 + a1 (x1 - y1).
+struct PeakingKernel {
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+                                       const ChannelHistory& h) {
+    return WrappingProduct(c.b0, x) + WrappingProduct(c.b2, h.x2) - WrappingProduct(c.a2, h.y2) +
+           WrappingProduct(c.a1, h.x1 - h.y1);
+  }
+};
+
+// A type with no design: y = 0, so the output is silence while the x
+// histories still shift.
+struct SilenceKernel {
+  static constexpr uint64_t Accumulate(const KernelCoefficients&, int64_t,
+                                       const ChannelHistory&) {
+    return 0;
+  }
+};
+
+// Calls `visit` with the kernel of a Variable Filters type, chosen once.
+template <class Visitor>
+decltype(auto) VisitVariableFilterKernel(int32_t type, Visitor&& visit) {
+  switch (static_cast<FilterType>(type)) {
+    case FilterType::GlobalPreamp:
+      return visit(LevelKernel{});
+    case FilterType::Lowpass:
+    case FilterType::Highpass:
+    case FilterType::Notch:
+      return visit(SymmetricKernel{});
+    case FilterType::Bandpass:
+      return visit(BandpassKernel{});
+    case FilterType::Lowshelf:
+    case FilterType::Highshelf:
+      return visit(FiveTermKernel{});
+    case FilterType::Peaking:
+      return visit(PeakingKernel{});
+  }
+  return visit(SilenceKernel{});
+}
 
 }  // namespace sonquet::dsp

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "sonquet/dsp/biquad_state.h"
+
+namespace sonquet::dsp {
+
+// The parameters a Variable Filters call designs from, read once per call.
+struct VariableFiltersParams {
+  int32_t frequencyHz;  // corner or centre; unused by GlobalPreamp
+  int32_t gainDb;
+  int32_t type;         // FilterType; outside 0..7 filters to silence
+  double q;             // below kMinQ designs with kFallbackQ
+};
+
+// Filters interleaved 16-bit mono or stereo frames in place through the
+// chosen response, redesigning first when this module did not design last or
+// any parameter or the rate changed (then the histories restart from zero).
+// Any other format is left untouched. Returns frameCount, or 0 for a
+// supported format with frameCount <= 0.
+// Audio thread: no allocation, no lock, no system call.
+int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& params,
+                               int16_t* samples, int32_t frameCount, int32_t channelCount,
+                               int32_t bitsPerSample, int32_t sampleRate);
+
+// One sample through the kernel of the state's last design, on `channel`.
+int16_t VariableFilterStep(BiquadState& state, int channel, int16_t sample);
+
+}  // namespace sonquet::dsp

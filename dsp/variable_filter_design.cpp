@@ -1,0 +1,77 @@
+#include "design_terms.h"
+#include "shelf_design.h"
+#include "sonquet/dsp/biquad_design.h"
+
+namespace sonquet::dsp {
+
+namespace {
+
+// a1 and a2 of types 1 to 4 (denominator 1 + alpha), with k = 1 / (1 + alpha).
+struct ResonantDenominator {
+  double k;
+  double a1;
+  double a2;
+};
+
+ResonantDenominator MakeResonantDenominator(double alpha, double cs) {
+  const double k = 1.0 / (alpha + 1.0);
+  return {k, (cs * -2.0) * k, (1.0 - alpha) * k};
+}
+
+}  // namespace
+
+BiquadDesign DesignVariableFilter(FilterType type, int32_t sampleRate, int32_t frequencyHz,
+                                  int32_t gainDb, double q) {
+  BiquadDesign d;  // undefined words stay 0
+  if (type == FilterType::GlobalPreamp) {
+    d.b0 = LevelAmplitude(gainDb);
+    return d;
+  }
+  const AngleTerms angle = MakeAngleTerms(sampleRate, frequencyHz);
+  const double sn = angle.sn;
+  const double cs = angle.cs;
+  const double alpha = sn / (q * 2.0);
+
+  switch (type) {
+    case FilterType::Lowpass:
+    case FilterType::Highpass:
+    case FilterType::Bandpass:
+    case FilterType::Notch: {
+      const double V = LevelAmplitude(gainDb);
+      const ResonantDenominator den = MakeResonantDenominator(alpha, cs);
+      d.a1 = den.a1;
+      d.a2 = den.a2;
+      if (type == FilterType::Lowpass) {
+        d.b1 = (V * (1.0 - cs)) * den.k;
+        d.b0 = d.b1 * 0.5;
+      } else if (type == FilterType::Highpass) {
+        d.b1 = -((V * (cs + 1.0)) * den.k);
+        d.b0 = d.b1 * -0.5;
+      } else if (type == FilterType::Bandpass) {
+        d.b0 = (V * den.k) * alpha;
+      } else {
+        d.b0 = V * den.k;
+        d.b1 = V * den.a1;  // the double, not its Q24 word
+      }
+      return d;
+    }
+    case FilterType::Lowshelf:
+      return DesignLowShelf(MakeShelfTerms(ShelfAmplitude(gainDb), sn, cs));
+    case FilterType::Highshelf:
+      return DesignHighShelf(MakeShelfTerms(ShelfAmplitude(gainDb), sn, cs));
+    case FilterType::Peaking: {
+      const double A = ShelfAmplitude(gainDb);
+      const double u = alpha / A;
+      const double k = 1.0 / (u + 1.0);
+      d.a1 = (cs * -2.0) * k;
+      d.a2 = (1.0 - u) * k;
+      d.b0 = ((A * alpha) + 1.0) * k;
+      d.b2 = (1.0 - (A * alpha)) * k;
+      return d;
+    }
+    default:
+      return d;  // no design: the kernel writes silence
+  }
+}
+
+}  // namespace sonquet::dsp

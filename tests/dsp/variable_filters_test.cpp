@@ -1,0 +1,336 @@
+#include "sonquet/dsp/variable_filters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "signals.h"
+#include "sonquet/dsp/bass_boost.h"
+#include "sonquet/dsp/engine.h"
+#include "sonquet/dsp/filter_type.h"
+
+namespace sonquet::dsp {
+namespace {
+
+constexpr int32_t kRate = 44100;
+
+VariableFiltersParams Params(int32_t type, double q = 1.0, int32_t frequencyHz = 1000,
+                             int32_t gainDb = 6) {
+  return {frequencyHz, gainDb, type, q};
+}
+
+int32_t ProcessMono(BiquadState& state, const VariableFiltersParams& params,
+                    std::vector<int16_t>& samples, int32_t sampleRate = kRate) {
+  return VariableFiltersProcess(state, params, samples.data(),
+                                static_cast<int32_t>(samples.size()), 1, 16, sampleRate);
+}
+
+std::vector<int16_t> Impulse(std::size_t length, int16_t height = 10000) {
+  std::vector<int16_t> samples(length, 0);
+  samples[0] = height;
+  return samples;
+}
+
+struct Words {
+  int32_t a1, a2, b0, b1, b2;
+};
+
+// Only the words a type defines are compared; the others are ignored.
+struct WorkedType {
+  int32_t type;
+  Words words;
+  bool definesA, definesB1, definesB2;
+  std::vector<int16_t> impulseResponse;
+};
+
+const WorkedType kWorked[] = {
+    {0, {0, 0, 33474946, 0, 0}, false, false, false, {19952, 0, 0, 0, 0, 0}},
+    {1, {-31012632, 14552868, 158350, 316700, 0}, true, true, false, {94, 363, 683, 949, 1161, 1323}},
+    {2, {-31012632, 14552868, 31097518, -62195036, 0}, true, true, false,
+     {18535, -2809, -2734, -2617, -2467, -2290}},
+    {3, {-31012632, 14552868, 2219077, 0, 0}, true, false, false, {1322, 2444, 2049, 1667, 1304, 965}},
+    {4, {-31012632, 14552868, 31255868, -61878335, 0}, true, true, false,
+     {18629, -2445, -2050, -1668, -1306, -966}},
+    {5, {-30714741, 14159773, 17372411, -30604143, 13675176}, true, true, true,
+     {10354, 715, 721, 716, 703, 683}},
+    {6, {-29555616, 13206651, 32328063, -59184318, 27284506}, true, true, true,
+     {19269, -1332, -1251, -1156, -1051, -942}},
+    {7, {-31624905, 15171409, 17576315, 0, 14372310}, true, false, true,
+     {10476, 897, 785, 668, 549, 432}},
+};
+
+TEST(VariableFiltersDesign, WorkedDesignsStoreTheKnownWordsAndRespondAsKnown) {
+  for (const WorkedType& w : kWorked) {
+    SCOPED_TRACE(testing::Message() << "type " << w.type);
+    BiquadState state;
+    std::vector<int16_t> samples = Impulse(6);
+    EXPECT_EQ(ProcessMono(state, Params(w.type), samples), 6);
+    EXPECT_EQ(state.b0, w.words.b0);
+    if (w.definesA) {
+      EXPECT_EQ(state.a1, w.words.a1);
+      EXPECT_EQ(state.a2, w.words.a2);
+    }
+    if (w.definesB1) {
+      EXPECT_EQ(state.b1, w.words.b1);
+    }
+    if (w.definesB2) {
+      EXPECT_EQ(state.b2, w.words.b2);
+    }
+    EXPECT_EQ(samples, w.impulseResponse);
+  }
+}
+
+TEST(VariableFiltersDesign, LowshelfIsTheBassBoostShelf) {
+  BiquadState filters;
+  std::vector<int16_t> none;
+  ProcessMono(filters, Params(static_cast<int32_t>(FilterType::Lowshelf), 1.0, 60, 15), none);
+  BiquadState boost;
+  BassBoostProcess(boost, {60, 15}, nullptr, 0, 1, 16, kRate);
+  EXPECT_EQ(filters.a1, -33422719);
+  EXPECT_EQ(filters.a1, boost.a1);
+  EXPECT_EQ(filters.a2, boost.a2);
+  EXPECT_EQ(filters.b0, boost.b0);
+  EXPECT_EQ(filters.b1, boost.b1);
+  EXPECT_EQ(filters.b2, boost.b2);
+}
+
+TEST(VariableFiltersDesign, GlobalPreampLevels) {
+  const std::vector<int16_t> inputs = {1, -1, 32767, -32768, 12345, -12345};
+  BiquadState unity;
+  std::vector<int16_t> samples = inputs;
+  ProcessMono(unity, Params(0, 1.0, 1000, 0), samples);
+  EXPECT_EQ(unity.b0, 16777216);
+  EXPECT_EQ(samples, inputs);
+
+  BiquadState cut;
+  samples = inputs;
+  ProcessMono(cut, Params(0, 1.0, 1000, -6), samples);
+  EXPECT_EQ(cut.b0, 8408526);
+  EXPECT_EQ(samples, (std::vector<int16_t>{0, -1, 16422, -16423, 6187, -6188}));
+}
+
+TEST(VariableFiltersDesign, UndefinedTypesWriteSilenceWhileTheInputsShift) {
+  for (int32_t type : {8, -1, INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(type);
+    BiquadState state;
+    std::vector<int16_t> samples = {1000, -2000, 3000};
+    EXPECT_EQ(ProcessMono(state, Params(type), samples), 3);
+    EXPECT_EQ(samples, (std::vector<int16_t>{0, 0, 0}));
+    EXPECT_EQ(state.x1[0], 3000 * 256);
+    EXPECT_EQ(state.x2[0], -2000 * 256);
+    EXPECT_EQ(state.y1[0], 0);
+    EXPECT_EQ(state.a1 | state.a2 | state.b0 | state.b1 | state.b2, 0);
+  }
+}
+
+TEST(VariableFiltersQ, QBelowTheFloorDesignsWithOneAndCarriesOn) {
+  BiquadState low;
+  std::vector<int16_t> first = {10000, 0, 0, 0};
+  ProcessMono(low, Params(1, 0.05), first);
+  EXPECT_EQ(first, (std::vector<int16_t>{94, 363, 683, 949}));
+  EXPECT_EQ(low.lastQ, 0.05);
+  EXPECT_EQ(low.b0, 158350);
+
+  std::vector<int16_t> second = {10000, 0, 0, 0};
+  ProcessMono(low, Params(1, 0.05), second);
+  EXPECT_EQ(second, (std::vector<int16_t>{1255, 1686, 2122, 2460}));
+}
+
+TEST(VariableFiltersQ, FloorBoundary) {
+  struct Case {
+    double q;
+    bool usesFallback;
+  };
+  // 10 and 11 are what the stored "q" values 10 and 11 load as.
+  const Case cases[] = {{0.09999999403953552, true}, {0.10999999940395355, false},
+                        {0.1, false},                {0.0, true},
+                        {-2.0, true},                {-std::numeric_limits<double>::infinity(), true}};
+  BiquadState fallback;
+  std::vector<int16_t> none;
+  ProcessMono(fallback, Params(3, 1.0), none);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.q);
+    BiquadState state;
+    ProcessMono(state, Params(3, c.q), none);
+    EXPECT_EQ(state.b0 == fallback.b0, c.usesFallback);
+    EXPECT_EQ(state.lastQ, c.q);
+  }
+}
+
+TEST(VariableFiltersQ, NonFiniteQDesignsWithoutUndefinedBehaviour) {
+  const double qs[] = {std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity()};
+  for (double q : qs) {
+    for (int32_t type = 0; type < 8; ++type) {
+      BiquadState state;
+      std::vector<int16_t> samples = test::Noise(100, static_cast<uint32_t>(type));
+      EXPECT_EQ(ProcessMono(state, Params(type, q), samples), 100);
+    }
+  }
+}
+
+TEST(VariableFiltersQ, UnchangingNaNQDoesNotRestartTheShelf) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  BiquadState state;
+  std::vector<int16_t> first = {10000, 10000};
+  ProcessMono(state, Params(5, nan), first);
+  std::vector<int16_t> second = {10000};
+  ProcessMono(state, Params(5, nan), second);
+
+  BiquadState reference;
+  std::vector<int16_t> whole = {10000, 10000, 10000};
+  ProcessMono(reference, Params(5, 1.0), whole);
+  EXPECT_EQ(second[0], whole[2]);
+}
+
+TEST(VariableFiltersRedesign, EveryInputRestartsTheHistoriesEvenIfUnused) {
+  struct Case {
+    const char* what;
+    VariableFiltersParams before;
+    VariableFiltersParams after;
+    int32_t rateAfter;
+  };
+  const Case cases[] = {
+      {"new q on a shelf", Params(5, 1.0), Params(5, 2.0), kRate},
+      {"new frequency", Params(5, 1.0, 1000), Params(5, 1.0, 1001), kRate},
+      {"new gain", Params(1, 1.0, 1000, 6), Params(1, 1.0, 1000, 5), kRate},
+      {"new type", Params(1), Params(2), kRate},
+      {"new rate", Params(7), Params(7), 48000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BiquadState state;
+    std::vector<int16_t> warmUp = test::Noise(300, 4);
+    ProcessMono(state, c.before, warmUp);
+    std::vector<int16_t> actual = {10000, 0, 0};
+    ProcessMono(state, c.after, actual, c.rateAfter);
+    BiquadState cleared;
+    std::vector<int16_t> expected = {10000, 0, 0};
+    ProcessMono(cleared, c.after, expected, c.rateAfter);
+    EXPECT_EQ(actual, expected);
+  }
+
+  // GlobalPreamp has no memory to restart, so watch the cache instead.
+  BiquadState preamp;
+  std::vector<int16_t> none;
+  ProcessMono(preamp, Params(0, 1.0, 1000), none);
+  ProcessMono(preamp, Params(0, 1.0, 2000), none);
+  EXPECT_EQ(preamp.lastFrequency, 2000);
+}
+
+TEST(VariableFiltersRedesign, SwitchingModulesRedesignsBothWays) {
+  BiquadState state;
+  std::vector<int16_t> warmUp = test::Noise(200, 8);
+  ProcessMono(state, Params(5, 1.0, 60, 15), warmUp);
+
+  // Bass Boost with the same rate, frequency and gain still redesigns.
+  std::vector<int16_t> boosted = {1000};
+  BassBoostProcess(state, {60, 15}, boosted.data(), 1, 1, 16, kRate);
+  EXPECT_EQ(boosted[0], 1005);
+  EXPECT_EQ(state.designOwner, kDesignOwnerBassBoost);
+
+  // And back: unchanged parameters, fresh histories.
+  std::vector<int16_t> filtered = Impulse(6);
+  ProcessMono(state, Params(6), filtered);
+  EXPECT_EQ(filtered, kWorked[6].impulseResponse);
+  EXPECT_EQ(state.designOwner, kDesignOwnerVariableFilters);
+}
+
+TEST(VariableFiltersRedesign, RejectedFormatStillRedesigns) {
+  BiquadState state;
+  std::vector<int16_t> warmUp = test::Noise(200, 2);
+  ProcessMono(state, Params(1), warmUp);
+
+  std::vector<int16_t> eightBit = {5, 6};
+  EXPECT_EQ(VariableFiltersProcess(state, Params(1, 1.0, 1000, 3), eightBit.data(), 2, 1, 8, kRate), 2);
+  EXPECT_EQ(eightBit, (std::vector<int16_t>{5, 6}));
+  EXPECT_EQ(state.lastGain, 3);
+  EXPECT_EQ(state.y1[0], 0);
+
+  std::vector<int16_t> next = {10000, 0};
+  ProcessMono(state, Params(1, 1.0, 1000, 3), next);
+  BiquadState reference;
+  std::vector<int16_t> expected = {10000, 0};
+  ProcessMono(reference, Params(1, 1.0, 1000, 3), expected);
+  EXPECT_EQ(next, expected);
+}
+
+TEST(VariableFiltersFiltering, SplitsAndStepsAgreeForEveryType) {
+  const std::vector<int16_t> signal = test::Noise(2000, 17, 30000);
+  for (int32_t type = -1; type <= 8; ++type) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    // Loud boosts too, so that saturated passes are covered.
+    for (int32_t gain : {6, 45}) {
+      BiquadState reference;
+      std::vector<int16_t> none;
+      ProcessMono(reference, Params(type, 0.7, 3000, gain), none);
+      std::vector<int16_t> expected = signal;
+      for (int16_t& s : expected) s = VariableFilterStep(reference, 0, s);
+
+      for (int32_t block : {1, 500, 576, 577, 2000}) {
+        BiquadState state;
+        std::vector<int16_t> actual = signal;
+        for (std::size_t start = 0; start < actual.size(); start += static_cast<std::size_t>(block)) {
+          const auto frames =
+              static_cast<int32_t>(std::min<std::size_t>(block, actual.size() - start));
+          ASSERT_EQ(VariableFiltersProcess(state, Params(type, 0.7, 3000, gain),
+                                           actual.data() + start, frames, 1, 16, kRate),
+                    frames);
+        }
+        ASSERT_EQ(actual, expected) << "gain " << gain << ", block " << block;
+      }
+    }
+  }
+}
+
+TEST(VariableFiltersFiltering, OneCallOf1000FramesEqualsTwoOf500) {
+  const std::vector<int16_t> signal = test::Noise(2000, 23);
+  BiquadState one;
+  std::vector<int16_t> a = signal;
+  EXPECT_EQ(VariableFiltersProcess(one, Params(7), a.data(), 1000, 2, 16, kRate), 1000);
+  BiquadState two;
+  std::vector<int16_t> b = signal;
+  EXPECT_EQ(VariableFiltersProcess(two, Params(7), b.data(), 500, 2, 16, kRate), 500);
+  EXPECT_EQ(VariableFiltersProcess(two, Params(7), b.data() + 1000, 500, 2, 16, kRate), 500);
+  EXPECT_EQ(a, b);
+}
+
+TEST(VariableFiltersFormat, UnsupportedOrEmptyBuffersAreLeftAlone) {
+  struct Case {
+    int32_t frames, channels, bits, result;
+  };
+  const Case cases[] = {{4, 1, 8, 4}, {3, 3, 16, 3}, {-5, 3, 16, -5}, {0, 1, 16, 0}, {-5, 2, 16, 0}};
+  for (const Case& c : cases) {
+    BiquadState state;
+    std::vector<int16_t> samples = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000};
+    const std::vector<int16_t> before = samples;
+    EXPECT_EQ(VariableFiltersProcess(state, Params(2), samples.data(), c.frames, c.channels, c.bits,
+                                     kRate),
+              c.result);
+    EXPECT_EQ(samples, before);
+  }
+}
+
+TEST(VariableFiltersDesign, DegenerateAnglesDesignWithoutUndefinedBehaviour) {
+  // A rate of 0, and corners between half the rate and the rate (negative
+  // sine, a0 near zero: words far outside Q24) all give defined words.
+  struct Case {
+    int32_t rate, frequency, gain;
+    double q;
+  };
+  const Case cases[] = {{0, 1000, 6, 1.0}, {8000, 5826, 0, 0.5}, {8000, 7999, 40, 0.1},
+                        {44100, INT32_MAX, 60, 1.0}, {1, INT32_MIN, -60, 20.0}};
+  for (const Case& c : cases) {
+    for (int32_t type = 0; type < 8; ++type) {
+      BiquadState state;
+      std::vector<int16_t> samples = test::Noise(1200, 1, 32767);
+      VariableFiltersParams params{c.frequency, c.gain, type, c.q};
+      EXPECT_EQ(VariableFiltersProcess(state, params, samples.data(), 1200, 1, 16, c.rate), 1200);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonquet::dsp
