@@ -15,29 +15,23 @@
 namespace sonquet::platform::emulated {
 namespace {
 
-// Schema, version 1 (PRAGMA user_version), meant to be readable with the
-// sqlite3 shell:
-//
-//   keys             every key; `root` is the root key value (2147483649 =
-//                    0x80000001 for the current user), `path` the key path
-//                    below it, '\' separated, spelled as first created.
-//                    Parents have rows of their own; roots have none.
-//   registry_values  one row per value; `name` '' is the key's default
-//                    value, `type` the type code, `data` the raw bytes.
-//
-// Paths and names compare case-insensitively (ASCII, COLLATE NOCASE).
+// The schema, meant to be read with the sqlite3 shell as well: its
+// comments stay in the file and show in `.schema`. Key paths are '\'
+// separated and keep the spelling they were first created with; paths and
+// names compare case-insensitively (ASCII only, COLLATE NOCASE).
+// PRAGMA user_version holds the schema version; 0 means a new, empty file.
 constexpr int kSchemaVersion = 1;
 constexpr const char* kCreateSchema = R"sql(
-CREATE TABLE keys(
-  root INTEGER NOT NULL,
-  path TEXT NOT NULL COLLATE NOCASE,
+CREATE TABLE keys(  -- every key; parents have rows of their own, roots none
+  root INTEGER NOT NULL,              -- root key value; 2147483649 = current user
+  path TEXT NOT NULL COLLATE NOCASE,  -- path below the root, e.g. 'Software\Sonquet'
   PRIMARY KEY (root, path));
-CREATE TABLE registry_values(
+CREATE TABLE registry_values(  -- one row per value
   root INTEGER NOT NULL,
-  key_path TEXT NOT NULL COLLATE NOCASE,
-  name TEXT NOT NULL COLLATE NOCASE,
-  type INTEGER NOT NULL,
-  data BLOB NOT NULL,
+  key_path TEXT NOT NULL COLLATE NOCASE,  -- keys.path, or '' for a value of the root
+  name TEXT NOT NULL COLLATE NOCASE,      -- '' is the key's default value
+  type INTEGER NOT NULL,                  -- type code, e.g. 4 = 32-bit little-endian number
+  data BLOB NOT NULL,                     -- the bytes exactly as set
   PRIMARY KEY (root, key_path, name));
 PRAGMA user_version = 1;
 )sql";
@@ -118,6 +112,12 @@ class Statement {
   void Reset() { sqlite3_reset(statement_); }
 
   int64_t ColumnNumber(int column) const { return sqlite3_column_int64(statement_, column); }
+  std::string ColumnText(int column) const {
+    const auto* text = sqlite3_column_text(statement_, column);
+    if (text == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
+  }
   std::vector<uint8_t> ColumnBytes(int column) const {
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, column));
     const int size = sqlite3_column_bytes(statement_, column);
@@ -253,6 +253,24 @@ int32_t InsertKeyAndParents(const Connection& connection, uint32_t root, std::st
   return kSuccess;
 }
 
+// The spelling a key was first created with; the root's path is "".
+int32_t StoredKeyPath(const Connection& connection, uint32_t root, std::string_view path,
+                      std::string* storedPath) {
+  if (path.empty()) {
+    storedPath->clear();
+    return kSuccess;
+  }
+  Statement select(connection, "SELECT path FROM keys WHERE root = ?1 AND path = ?2");
+  if (select.prepareCode() != SQLITE_OK) return StatusFromSqlite(select.prepareCode());
+  select.Bind(1, int64_t{root});
+  select.Bind(2, path);
+  const int code = select.Step();
+  if (code == SQLITE_DONE) return kErrorFileNotFound;
+  if (code != SQLITE_ROW) return StatusFromSqlite(code);
+  *storedPath = select.ColumnText(0);
+  return kSuccess;
+}
+
 }  // namespace
 
 int32_t RegistryDatabase::FindKey(uint32_t root, std::string_view path) const {
@@ -302,6 +320,12 @@ int32_t RegistryDatabase::WriteValue(uint32_t root, std::string_view keyPath,
         status != kSuccess) {
       return status;
     }
+    // Spelling key_path as in `keys` lets plain SQL join the tables.
+    std::string storedKeyPath;
+    if (const int32_t status = StoredKeyPath(connection, root, keyPath, &storedKeyPath);
+        status != kSuccess) {
+      return status;
+    }
     // An upsert rather than INSERT OR REPLACE keeps the name's first spelling.
     Statement upsert(connection,
                      "INSERT INTO registry_values(root, key_path, name, type, data)"
@@ -310,7 +334,7 @@ int32_t RegistryDatabase::WriteValue(uint32_t root, std::string_view keyPath,
                      " DO UPDATE SET type = excluded.type, data = excluded.data");
     if (upsert.prepareCode() != SQLITE_OK) return StatusFromSqlite(upsert.prepareCode());
     upsert.Bind(1, int64_t{root});
-    upsert.Bind(2, keyPath);
+    upsert.Bind(2, storedKeyPath);
     upsert.Bind(3, name);
     upsert.Bind(4, int64_t{type});
     upsert.Bind(5, data);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +47,31 @@ mode_t ModeOf(const fs::path& file) {
   EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
   return info.st_mode & 07777;
 }
+
+// Puts environment variables back as they were when it goes out of scope.
+class RestoredEnvironment {
+ public:
+  explicit RestoredEnvironment(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+  }
+  ~RestoredEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  RestoredEnvironment(const RestoredEnvironment&) = delete;
+  RestoredEnvironment& operator=(const RestoredEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 // Every test gets its own store, a few directories down so that creating
 // them is part of what the tests see.
@@ -217,9 +244,9 @@ TEST_F(RegistryTest, ValuesKeepTheirTypeAndBytesAndOnlyFitInLargeEnoughBuffers) 
 TEST_F(RegistryTest, StoreIsPlainSqlWithTheFirstSpellingKept) {
   RegistryKey key = CreateKey(u"Software\\Sonquet");
   ASSERT_EQ(Set(key, u"Gain", kRegistryTypeDword, Bytes({1, 0, 0, 0})), kSuccess);
-  ASSERT_EQ(Set(key, u"GAIN", kRegistryTypeDword, Bytes({2, 0, 0, 0})), kSuccess);
   EXPECT_EQ(CloseRegistryKey(key), kSuccess);
   RegistryKey sameKey = CreateKey(u"SOFTWARE\\SONQUET");
+  ASSERT_EQ(Set(sameKey, u"GAIN", kRegistryTypeDword, Bytes({2, 0, 0, 0})), kSuccess);
   EXPECT_EQ(CloseRegistryKey(sameKey), kSuccess);
 
   sqlite3* db = nullptr;
@@ -258,6 +285,45 @@ TEST_F(RegistryTest, StoreIsOwnerOnlyButAnExistingFileKeepsItsMode) {
   ASSERT_EQ(Set(CurrentUserRoot(), u"Value", 1, Bytes({7})), kSuccess);
   EXPECT_EQ(Get(CurrentUserRoot(), u"Value").data, Bytes({7}));
   EXPECT_EQ(ModeOf(sharedFile), 0644u);
+}
+
+TEST_F(RegistryTest, StoreLocationFollowsTheEnvironmentOnEveryCall) {
+  const RestoredEnvironment restored({"HOME", "XDG_CONFIG_HOME"});
+
+  struct Case {
+    const char* what;
+    const char* registry;   // null: unset
+    const char* xdgConfig;  // relative to the temporary directory unless it is "relative"
+    fs::path expected;      // relative to the temporary directory
+  };
+  const std::vector<Case> cases = {
+      {"explicit file wins", "explicit/store.sqlite3", "xdg", "explicit/store.sqlite3"},
+      {"empty means unset", "", "xdg", "xdg/sonquet/registry.sqlite3"},
+      {"XDG config directory", nullptr, "xdg", "xdg/sonquet/registry.sqlite3"},
+      {"relative XDG ignored", nullptr, "relative", "home/.config/sonquet/registry.sqlite3"},
+      {"home", nullptr, nullptr, "home/.config/sonquet/registry.sqlite3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = tempDirectory_ / "where";
+    fs::remove_all(dir);
+    auto setOrUnset = [&](const char* name, const char* value) {
+      if (value == nullptr) {
+        ::unsetenv(name);
+      } else if (*value == '\0' || std::string_view(value) == "relative") {
+        ::setenv(name, value, 1);
+      } else {
+        ::setenv(name, (dir / value).c_str(), 1);
+      }
+    };
+    setOrUnset("SONQUET_REGISTRY", c.registry);
+    setOrUnset("XDG_CONFIG_HOME", c.xdgConfig);
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+
+    ASSERT_EQ(Set(CurrentUserRoot(), u"Value", 3, Bytes({1})), kSuccess);
+    EXPECT_TRUE(fs::exists(dir / c.expected));
+    EXPECT_EQ(Get(CurrentUserRoot(), u"Value").data, Bytes({1}));
+  }
 }
 
 // Stores we must not touch: every call fails and the bytes stay as they were.
