@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian packages), then configures, builds and
+# runs the whole test suite in every checking configuration: the default
+# build, AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer.
+#
+#   scripts/check.sh            all presets
+#   scripts/check.sh default    only the named presets
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make pkg-config binutils libsqlite3-dev libgtest-dev libgmock-dev)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+presets=("$@")
+if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan); fi
+jobs=$(nproc)
+
+for preset in "${presets[@]}"; do
+  echo "== ${preset}"
+  cmake --preset "${preset}"
+  cmake --build --preset "${preset}" -j "${jobs}"
+  ctest --preset "${preset}" -j "${jobs}"
+done
