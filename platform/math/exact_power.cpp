@@ -42,7 +42,9 @@ double RoundScaled(uint64_t value, int exponent) {
   }
   // Subnormal: round to a multiple of 2^-1074 in integers, ties to even.
   const int shift = kSubnormalLsbExponent - exponent;
-  if (shift <= 0) return ScaleByPowerOfTwo(static_cast<double>(static_cast<int64_t>(value)), exponent);
+  if (shift <= 0) {  // already a multiple of 2^-1074
+    return ScaleByPowerOfTwo(static_cast<double>(static_cast<int64_t>(value)), exponent);
+  }
   if (shift > bit_length) return 0.0;  // below half the smallest subnormal
   uint64_t quotient = value >> shift;  // shift <= bit_length < 64
   const uint64_t remainder = value - (quotient << shift);

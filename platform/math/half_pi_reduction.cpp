@@ -12,7 +12,14 @@ namespace {
 // bits from 2^-(e-1) on (earlier ones only add multiples of 4 quadrants) and
 // about 256 more; e <= 971 for doubles.
 constexpr std::array<uint32_t, 40> kTwoOverPiBits{
-    0xA2F9836E, 0x4E441529, 0xFC2757D1, 0xF534DDC0, 0xDB629599, 0x3C439041, 0xFE5163AB, 0xDEBBC561, 0xB7246E3A, 0x424DD2E0, 0x06492EEA, 0x09D1921C, 0xFE1DEB1C, 0xB129A73E, 0xE88235F5, 0x2EBB4484, 0xE99C7026, 0xB45F7E41, 0x3991D639, 0x835339F4, 0x9C845F8B, 0xBDF9283B, 0x1FF897FF, 0xDE05980F, 0xEF2F118B, 0x5A0A6D1F, 0x6D367ECF, 0x27CB09B7, 0x4F463F66, 0x9E5FEA2D, 0x7527BAC7, 0xEBE5F17B, 0x3D0739F7, 0x8A5292EA, 0x6BFB5FB1, 0x1F8D5D08, 0x56033046, 0xFC7B6BAB, 0xF0CFBC20, 0x9AF4361D};
+    0xA2F9836E, 0x4E441529, 0xFC2757D1, 0xF534DDC0, 0xDB629599, 0x3C439041,
+    0xFE5163AB, 0xDEBBC561, 0xB7246E3A, 0x424DD2E0, 0x06492EEA, 0x09D1921C,
+    0xFE1DEB1C, 0xB129A73E, 0xE88235F5, 0x2EBB4484, 0xE99C7026, 0xB45F7E41,
+    0x3991D639, 0x835339F4, 0x9C845F8B, 0xBDF9283B, 0x1FF897FF, 0xDE05980F,
+    0xEF2F118B, 0x5A0A6D1F, 0x6D367ECF, 0x27CB09B7, 0x4F463F66, 0x9E5FEA2D,
+    0x7527BAC7, 0xEBE5F17B, 0x3D0739F7, 0x8A5292EA, 0x6BFB5FB1, 0x1F8D5D08,
+    0x56033046, 0xFC7B6BAB, 0xF0CFBC20, 0x9AF4361D,
+};
 
 constexpr DoubleDouble kHalfPi{0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 
@@ -55,10 +62,9 @@ HalfPiReduction ReduceByHalfPi(double x) {
   for (int i = 0; i < 2; ++i) {
     uint64_t carry = 0;
     for (int j = 0; i + j < kWindowWords; ++j) {
-      const auto k = i + j;
-      const uint64_t term = uint64_t{window[j]} * factor[i] +
-                            product[k] + carry;  // < 2^64
-      product[k] = static_cast<uint32_t>(term);
+      const uint64_t term =
+          uint64_t{window[j]} * factor[i] + product[i + j] + carry;  // < 2^64
+      product[i + j] = static_cast<uint32_t>(term);
       carry = term >> 32;
     }
   }

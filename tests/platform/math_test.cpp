@@ -93,7 +93,7 @@ TEST(MathTest, ReproducesPublishedCoefficientInputs) {
   });
 }
 
-// Correctly rounded values from a 3000-bit evaluation; none lies within 1/60
+// Correctly rounded values from a 3000-bit evaluation; none lies within 1/200
 // ulp of a rounding boundary.
 TEST(MathTest, MatchesHighPrecisionGoldens) {
   ExpectAll({
@@ -230,7 +230,8 @@ TEST(MathTest, SpecialValuesFollowC99AnnexF) {
 TEST(MathTest, HugeTrigonometricArgumentsGiveValuesInRange) {
   std::mt19937_64 random(7);
   for (int exponent = 21; exponent <= 1023; ++exponent) {
-    const double x = std::ldexp(1.0 + std::ldexp(static_cast<double>(random() >> 12), -52), exponent);
+    const double fraction = std::ldexp(static_cast<double>(random() >> 12), -52);
+    const double x = std::ldexp(1.0 + fraction, exponent);
     for (const double value : {sp::Sin(x), sp::Cos(x), sp::Sin(-x), sp::Cos(-x)}) {
       ASSERT_TRUE(value >= -1.0 && value <= 1.0) << Hex(x);
     }
@@ -252,8 +253,17 @@ TEST(MathTest, PowIsExactWhenTheResultIsRepresentableOrATie) {
     std::from_chars(text.data(), text.data() + text.size(), expected);
     ASSERT_TRUE(SameBits(sp::Pow(10.0, n), expected)) << n;
   }
-  // 94906267^2 = 2^53 + 2^26 + ... is an odd 54-bit integer, a tie.
-  EXPECT_TRUE(SameBits(sp::Pow(94906267.0, 2.0), 94906267.0 * 94906267.0));
+  // Odd x in (2^26.5, 2^27) have odd 54-bit squares, and odd x in
+  // (2^17.67, 2^18) odd 54-bit cubes: all exactly halfway between doubles.
+  // Hardware multiplication rounds them correctly (x * x for cubes is exact).
+  for (double x = 94906267.0; x < 94906267.0 + 400; x += 2) {
+    ASSERT_TRUE(SameBits(sp::Pow(x, 2.0), x * x)) << Hex(x);
+    ASSERT_TRUE(SameBits(sp::Pow(-x / 1024, 2.0), (x * x) / 0x1p20)) << Hex(x);
+  }
+  for (double x = 208065.0; x < 208065.0 + 400; x += 2) {
+    ASSERT_TRUE(SameBits(sp::Pow(x, 3.0), (x * x) * x)) << Hex(x);
+    ASSERT_TRUE(SameBits(sp::Pow(-x, 3.0), -((x * x) * x))) << Hex(x);
+  }
 
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> mantissa(1.0, 2.0);
@@ -299,7 +309,9 @@ SweepResult Sweep(int count, Generate generate, Ours ours, Reference reference) 
     ++result.compared;
     const double actual = ours(x);
     if (!SameBits(actual, expected)) {
-      if (++result.mismatches <= 5) ADD_FAILURE() << Hex(x) << ": " << SameBits(actual, expected).message();
+      if (++result.mismatches <= 5) {
+        ADD_FAILURE() << Hex(x) << ": " << SameBits(actual, expected).message();
+      }
     }
   }
   return result;
@@ -320,6 +332,8 @@ TEST(MathTest, AgreesWithLongDoubleReferenceOnRandomInputs) {
   auto cosl_ref = [](double x) { return cosl(x); };
   auto pow10 = [](double g) { return sp::Pow(10.0, g); };
   auto pow10l = [](double g) { return powl(10.0L, g); };
+  auto expl_ref = [](double x) { return expl(x); };
+  auto logl_ref = [](double x) { return logl(x); };
 
   const SweepResult results[] = {
       Sweep(4000, [&](int) { return uniform(-20, 20); }, sp::Sin, sinl_ref),
@@ -331,10 +345,10 @@ TEST(MathTest, AgreesWithLongDoubleReferenceOnRandomInputs) {
       Sweep(2000, [&](int) { return uniform(-2, 2); },
             [](double y) { return sp::Pow(0.73, y * 500); },
             [](double y) { return powl(static_cast<long double>(0.73), y * 500); }),
-      Sweep(4000, [&](int) { return uniform(-745, 709.7); }, sp::Exp, [](double x) { return expl(x); }),
-      Sweep(1000, [&](int) { return uniform(-1e-3, 1e-3); }, sp::Exp, [](double x) { return expl(x); }),
-      Sweep(4000, [&](int) { return any_magnitude(-1074, 1023); }, sp::Log, [](double x) { return logl(x); }),
-      Sweep(1000, [&](int) { return uniform(0.99, 1.01); }, sp::Log, [](double x) { return logl(x); }),
+      Sweep(4000, [&](int) { return uniform(-745, 709.7); }, sp::Exp, expl_ref),
+      Sweep(1000, [&](int) { return uniform(-1e-3, 1e-3); }, sp::Exp, expl_ref),
+      Sweep(4000, [&](int) { return any_magnitude(-1074, 1023); }, sp::Log, logl_ref),
+      Sweep(1000, [&](int) { return uniform(0.99, 1.01); }, sp::Log, logl_ref),
   };
   for (const SweepResult& result : results) {
     EXPECT_GT(result.compared, 0);
