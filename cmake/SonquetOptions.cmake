@@ -16,11 +16,14 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
   target_compile_options(sonquet_options INTERFACE -msse2 -mfpmath=sse)
 endif()
 
-# Adds a static library target `sonquet_<name>` with alias `sonquet::<name>`
-# whose public headers live in <folder>/include.
+# Adds a library target `sonquet_<name>` (STATIC unless KIND says otherwise)
+# with alias `sonquet::<name>` whose public headers live in <folder>/include.
 function(sonquet_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(sonquet_${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "KIND" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_KIND)
+    set(ARG_KIND STATIC)
+  endif()
+  add_library(sonquet_${name} ${ARG_KIND} ${ARG_SOURCES})
   add_library(sonquet::${name} ALIAS sonquet_${name})
   target_include_directories(sonquet_${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)

@@ -21,4 +21,10 @@ int32_t BassBoostProcessCallback(int16_t* samples, int32_t frameCount, int32_t c
 int32_t VariableFiltersProcessCallback(int16_t* samples, int32_t frameCount, int32_t channelCount,
                                        int32_t bitsPerSample, int32_t sampleRate);
 
+// The configuration dialogs' procedures, on the library's parameters.
+intptr_t BoostDialogCallback(platform::WindowHandle dialog, uint32_t message, uintptr_t wordParam,
+                             intptr_t longParam);
+intptr_t FilterDialogCallback(platform::WindowHandle dialog, uint32_t message, uintptr_t wordParam,
+                              intptr_t longParam);
+
 }  // namespace sonquet::plugin

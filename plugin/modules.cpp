@@ -2,6 +2,7 @@
 
 #include "callbacks.h"
 #include "sonquet/plugin/library_state.h"
+#include "sonquet/ui/dialog_layouts.h"
 
 namespace sonquet::plugin {
 
@@ -13,8 +14,8 @@ constinit settings::SharedParams gParams;
 constinit dsp::BiquadState gBiquadState;
 constinit settings::PersistentSettings gSettings;
 
-constexpr int32_t kBoostDialogResourceId = 101;
-constexpr int32_t kFilterDialogResourceId = 102;
+using ui::kBoostDialogResourceId;
+using ui::kFilterDialogResourceId;
 
 // Writable only because the host stores its two handles in them.
 constinit DSPModule gBassBoostModule = {
@@ -30,7 +31,7 @@ constinit DSPModule gBassBoostModule = {
     BassBoostProcessCallback,
     nullptr,
     kBoostDialogResourceId,
-    nullptr,
+    BoostDialogCallback,
 };
 
 constinit DSPModule gVariableFiltersModule = {
@@ -46,7 +47,7 @@ constinit DSPModule gVariableFiltersModule = {
     VariableFiltersProcessCallback,
     &gParams.q,  // the host may write a new q here; the next process call designs with it
     kFilterDialogResourceId,
-    nullptr,
+    FilterDialogCallback,
 };
 
 }  // namespace

@@ -6,6 +6,10 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 
 set(SONQUET_EMULATED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/utf16.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modal_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resource_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry_database.cpp
@@ -14,4 +18,4 @@ set(SONQUET_EMULATED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/registry_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry_testing.cpp)
 
-set(SONQUET_EMULATED_DEPS PkgConfig::SQLITE3)
+set(SONQUET_EMULATED_DEPS PkgConfig::SQLITE3 ${CMAKE_DL_LIBS})

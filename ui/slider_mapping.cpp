@@ -1,0 +1,62 @@
+#include "sonquet/ui/slider_mapping.h"
+
+#include <bit>
+
+#include "sonquet/platform/math.h"
+
+namespace sonquet::ui {
+
+namespace {
+
+constexpr float kFrequencyScale = std::bit_cast<float>(0x3D4CCCCDu);  // float nearest 0.05
+constexpr float kPositionScale = std::bit_cast<float>(0x3A83126Fu);   // float nearest 0.001
+constexpr double kLowestFrequency = 20.0;
+constexpr double kInt32Limit = 2147483648.0;
+
+// Truncation toward zero, clamped to the 32-bit range; NaN gives 0.
+int32_t TruncateToInt32(double v) {
+  if (v != v) return 0;
+  if (v >= kInt32Limit) return INT32_MAX;
+  if (v <= -kInt32Limit - 1.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int32_t FrequencyToPosition(int32_t frequencyHz) {
+  // No logarithm below 1 Hz x 20: such a frequency sits at the bottom.
+  if (frequencyHz <= 0) return 0;
+  const float scaled = static_cast<float>(frequencyHz) * kFrequencyScale;
+  return TruncateToInt32(platform::Log(static_cast<double>(scaled)) * 1000.0);
+}
+
+int32_t PositionToFrequency(int32_t position) {
+  const float scaled = static_cast<float>(position) * kPositionScale;
+  return TruncateToInt32(platform::Exp(static_cast<double>(scaled)) * kLowestFrequency);
+}
+
+OpeningPosition FrequencyOpeningPosition(int32_t frequencyHz) {
+  const int32_t direct = FrequencyToPosition(frequencyHz);
+  const bool inRange = frequencyHz >= PositionToFrequency(0) &&
+                       frequencyHz <= PositionToFrequency(kFrequencySliderMax);
+  if (!inRange) return {direct, false};  // the slider limits it
+  if (direct >= 0 && direct <= kFrequencySliderMax && PositionToFrequency(direct) == frequencyHz) {
+    return {direct, false};
+  }
+  // Both mappings truncate, so the direct position usually gives one step
+  // less. The scale only rises: find the first position reaching it.
+  int32_t low = 0;
+  int32_t high = kFrequencySliderMax;
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    if (PositionToFrequency(middle) < frequencyHz) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (PositionToFrequency(low) == frequencyHz) return {low, false};
+  return {direct, true};
+}
+
+}  // namespace sonquet::ui
