@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config binutils libsqlite3-dev libgtest-dev libgmock-dev)
+packages=(cmake g++ make pkg-config binutils libsqlite3-dev libgtest-dev libgmock-dev
+          libsndfile1-dev libcli11-dev)
 
 missing=()
 for package in "${packages[@]}"; do

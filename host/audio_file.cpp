@@ -1,0 +1,186 @@
+#include "audio_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "host_error.h"
+
+namespace sonquet::host {
+namespace {
+
+// How a file is named in messages: as the user gave it.
+std::string Name(const std::filesystem::path& path) { return path.string(); }
+
+std::string LowerExtension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+// Files are created owner-only by mkstemp; the output should get the mode
+// any new file of the user gets.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
+  // Opened here rather than by libsndfile so a missing or unreadable file is
+  // reported with the system's own reason.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw RuntimeFailure(Name(path) + ": cannot open: " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw RuntimeFailure(Name(path) + ": is a directory, not an audio file");
+  }
+  SF_INFO sfInfo{};
+  file_ = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
+  if (file_ == nullptr) {
+    // libsndfile does not close the descriptor when the open fails.
+    const std::string reason = sf_strerror(nullptr);
+    ::close(fd);
+    throw RuntimeFailure(Name(path) + ": not a readable audio file: " + reason);
+  }
+  if (sfInfo.channels <= 0 || sfInfo.samplerate <= 0) {
+    sf_close(file_);
+    file_ = nullptr;
+    throw RuntimeFailure(Name(path) + ": unsupported audio file: no channels or no sample rate");
+  }
+  format_.frames = sfInfo.frames > 0 ? sfInfo.frames : 0;
+  format_.sampleRate = sfInfo.samplerate;
+  format_.channels = sfInfo.channels;
+}
+
+AudioReader::~AudioReader() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
+  const sf_count_t got = sf_readf_short(file_, samples, frames);
+  if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
+    throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
+  }
+  return got;
+}
+
+int OutputFormatFor(const std::filesystem::path& path) {
+  const std::string extension = LowerExtension(path);
+  if (extension == ".flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  if (extension == ".aif" || extension == ".aiff") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+  if (extension == ".au" || extension == ".snd") return SF_FORMAT_AU | SF_FORMAT_PCM_16;
+  if (extension == ".caf") return SF_FORMAT_CAF | SF_FORMAT_PCM_16;
+  if (extension == ".w64") return SF_FORMAT_W64 | SF_FORMAT_PCM_16;
+  // The lossy containers take the 16-bit samples and encode them.
+  if (extension == ".ogg" || extension == ".oga") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  if (extension == ".opus") return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+  if (extension == ".mp3") return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+}
+
+AudioWriter::AudioWriter(const std::filesystem::path& destination, int32_t sampleRate,
+                         int32_t channels)
+    : destination_(destination) {
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = channels;
+  info.format = OutputFormatFor(destination);
+  if (sf_format_check(&info) == SF_FALSE) {
+    throw RuntimeFailure(Name(destination) + ": this file type cannot hold " +
+                         std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
+                         " Hz");
+  }
+  if (std::filesystem::is_directory(destination)) {
+    throw RuntimeFailure(Name(destination) + ": is a directory");
+  }
+  // Beside the destination, so the final rename stays on one file system.
+  const std::filesystem::path folder =
+      destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
+  std::string pattern = (folder / ("." + destination.filename().string() + ".partial-XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    throw RuntimeFailure(Name(destination) + ": cannot write in " + folder.string() + ": " +
+                         std::strerror(errno));
+  }
+  temporary_ = pattern;
+  ::fchmod(fd, NewFileMode());
+  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  if (file_ == nullptr) {
+    const std::string reason = sf_strerror(nullptr);
+    ::close(fd);
+    std::filesystem::remove(temporary_);
+    throw RuntimeFailure(Name(destination) + ": cannot write: " + reason);
+  }
+}
+
+AudioWriter::~AudioWriter() {
+  if (file_ != nullptr) sf_close(file_);
+  if (!committed_) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+  }
+}
+
+void AudioWriter::Write(const int16_t* samples, int64_t frames) {
+  // libsndfile takes a non-const buffer but does not change it.
+  const sf_count_t written = sf_writef_short(file_, const_cast<int16_t*>(samples), frames);
+  if (written != frames) {
+    throw RuntimeFailure(Name(destination_) + ": write failed: " + sf_strerror(file_));
+  }
+}
+
+void AudioWriter::Commit() {
+  // Closing flushes the encoder and finishes the header: it can fail too.
+  SNDFILE* file = std::exchange(file_, nullptr);
+  const int closeStatus = sf_close(file);
+  if (closeStatus != 0) {
+    throw RuntimeFailure(Name(destination_) + ": cannot finish the file: " +
+                         sf_error_number(closeStatus));
+  }
+  if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    throw RuntimeFailure(Name(destination_) + ": cannot replace: " + std::strerror(errno));
+  }
+  committed_ = true;
+}
+
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(a, b, error);
+  return !error && same;
+}
+
+AudioData ReadAudioFile(const std::filesystem::path& path) {
+  AudioReader reader(path);
+  AudioData data;
+  data.format = reader.format();
+  constexpr int64_t kChunkFrames = 65536;
+  std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames * data.format.channels));
+  for (int64_t got; (got = reader.Read(chunk.data(), kChunkFrames)) > 0;) {
+    data.samples.insert(data.samples.end(), chunk.begin(),
+                        chunk.begin() + got * data.format.channels);
+  }
+  data.format.frames = static_cast<int64_t>(data.samples.size()) / data.format.channels;
+  return data;
+}
+
+void WriteAudioFile(const std::filesystem::path& path, const AudioData& data) {
+  AudioWriter writer(path, data.format.sampleRate, data.format.channels);
+  writer.Write(data.samples.data(),
+               static_cast<int64_t>(data.samples.size()) / data.format.channels);
+  writer.Commit();
+}
+
+}  // namespace sonquet::host

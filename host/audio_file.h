@@ -1,0 +1,73 @@
+#pragma once
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+// Audio files through libsndfile, always as interleaved signed 16-bit
+// samples: the library filters 16-bit PCM, so the host reads and writes
+// nothing wider. Every failure is a HostError naming the file.
+
+namespace sonquet::host {
+
+struct AudioFormat {
+  int64_t frames = 0;  // as the file header says; 0 when unknown
+  int32_t sampleRate = 0;
+  int32_t channels = 0;
+};
+
+// Decodes any file libsndfile reads (WAV, FLAC, Ogg, MP3, ...).
+class AudioReader {
+ public:
+  explicit AudioReader(const std::filesystem::path& path);
+  ~AudioReader();
+  AudioReader(const AudioReader&) = delete;
+  AudioReader& operator=(const AudioReader&) = delete;
+
+  const AudioFormat& format() const { return format_; }
+  // Fills up to `frames` frames; returns how many, 0 at the end.
+  int64_t Read(int16_t* samples, int64_t frames);
+
+ private:
+  std::filesystem::path path_;
+  SNDFILE* file_ = nullptr;
+  AudioFormat format_;
+};
+
+// Writes a temporary file beside the destination and renames it over the
+// destination only in Commit(), so a failed or interrupted run leaves no
+// partial output. The container follows the destination's extension
+// (WAV when it has none we know).
+class AudioWriter {
+ public:
+  AudioWriter(const std::filesystem::path& destination, int32_t sampleRate, int32_t channels);
+  ~AudioWriter();  // removes the temporary file unless committed
+  AudioWriter(const AudioWriter&) = delete;
+  AudioWriter& operator=(const AudioWriter&) = delete;
+
+  void Write(const int16_t* samples, int64_t frames);
+  void Commit();
+
+ private:
+  std::filesystem::path destination_;
+  std::filesystem::path temporary_;
+  SNDFILE* file_ = nullptr;
+  bool committed_ = false;
+};
+
+// The libsndfile container and encoding for a file name's extension.
+int OutputFormatFor(const std::filesystem::path& path);
+
+// True when both names reach the same file (hard links and symlinks too).
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Reads a whole file (tests and the demo compare outputs this way).
+struct AudioData {
+  AudioFormat format;
+  std::vector<int16_t> samples;
+};
+AudioData ReadAudioFile(const std::filesystem::path& path);
+void WriteAudioFile(const std::filesystem::path& path, const AudioData& data);
+
+}  // namespace sonquet::host

@@ -1,0 +1,298 @@
+// sonquet-host: stands in for the media player on Linux. This file is the
+// command line alone; each command's work lives in its own module.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio_file.h"
+#include "demo_run.h"
+#include "host_error.h"
+#include "interruption.h"
+#include "parameters.h"
+#include "plugin_library.h"
+#include "process_run.h"
+#include "registry_overlay.h"
+#include "run_report.h"
+#include "settings_commands.h"
+#include "test_signals.h"
+
+namespace sonquet::host {
+namespace {
+
+using settings::Setting;
+
+constexpr const char* kProgramName = "sonquet-host";
+constexpr int32_t kMostBlockFrames = 1 << 20;
+
+// Shared by every command: where the effect library is.
+struct GlobalOptions {
+  std::string pluginPath;  // empty: the one beside the executable
+
+  std::filesystem::path Plugin() const {
+    return pluginPath.empty() ? DefaultPluginPath() : std::filesystem::path(pluginPath);
+  }
+};
+
+// A registered command: its parser and what runs when it was chosen.
+struct Command {
+  CLI::App* app;
+  std::function<void()> run;
+};
+
+// Rejects text that is not a valid value of `setting`, with the reason.
+CLI::Validator SettingValidator(Setting setting) {
+  return CLI::Validator(
+      [setting](std::string& text) { return ParseSettingValue(setting, text).error; }, "", "");
+}
+
+Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
+  CLI::App* app = root.add_subcommand("process", "Filter an audio file through one module");
+  struct Options {
+    std::string input, output, module = "bass-boost";
+    std::optional<std::string> frequency, gain, type, q;
+    int32_t block = kDefaultBlockFrames;
+    bool save = false, quiet = false;
+  };
+  auto options = std::make_shared<Options>();
+  app->add_option("IN", options->input, "input audio file (any format libsndfile reads)")
+      ->required();
+  app->add_option("OUT", options->output,
+                  "output file, 16-bit PCM; the type follows its extension (.wav .flac .aiff .au "
+                  ".caf .w64 .ogg .opus .mp3), WAV otherwise")
+      ->required();
+  app->add_option("--module", options->module,
+                  "module by name or index: bass-boost (0) or variable-filters (1)")
+      ->type_name("NAME|INDEX")
+      ->capture_default_str();
+  app->add_option("--frequency", options->frequency,
+                  "corner or centre frequency, whole Hz, 1..96000 [default: stored, else 60]")
+      ->type_name("HZ")
+      ->check(SettingValidator(Setting::kFrequency));
+  app->add_option("--gain", options->gain,
+                  "gain, whole dB, -60..60 (negative cuts) [default: stored, else 15]")
+      ->type_name("DB")
+      ->check(SettingValidator(Setting::kGain));
+  app->add_option("--type", options->type,
+                  "Variable Filters response, 0..7 or global-preamp, lowpass, highpass, bandpass, "
+                  "notch, lowshelf, highshelf, peaking [default: stored, else global-preamp]")
+      ->type_name("NAME|0..7")
+      ->check(SettingValidator(Setting::kType));
+  app->add_option("--q", options->q,
+                  "filter Q (bandwidth), 0.1..100, kept to 2 decimals [default: stored, else 1.0]")
+      ->type_name("Q")
+      ->check(SettingValidator(Setting::kQ));
+  app->add_option("--block", options->block, "host buffer size, frames per process call")
+      ->type_name("FRAMES")
+      ->capture_default_str()
+      ->check(CLI::Range(1, kMostBlockFrames));
+  app->add_flag("--save", options->save,
+                "store this run's parameters in the user's settings (the module's quit saves "
+                "them) [default: off, the store is left as it was]");
+  app->add_flag("--quiet", options->quiet, "no progress bar and no summary line [default: off]");
+
+  return {app, [options, &global] {
+            PluginLibrary library(global.Plugin());
+            ProcessRequest request;
+            request.input = options->input;
+            request.output = options->output;
+            request.moduleIndex = library.Resolve(options->module, "--module").index;
+            const std::pair<const std::optional<std::string>&, Setting> given[] = {
+                {options->frequency, Setting::kFrequency},
+                {options->gain, Setting::kGain},
+                {options->q, Setting::kQ},
+                {options->type, Setting::kType}};
+            for (const auto& [text, setting] : given) {
+              if (text) {
+                request.overrides[setting] =
+                    StoredFromText(setting, *text, "--" + SettingName(setting));
+              }
+            }
+            request.blockFrames = options->block;
+            request.save = options->save;
+            request.showProgress = !options->quiet && StderrIsTerminal();
+            InstallInterruptionHandlers();
+            const RunStats stats = ProcessFile(library, request);
+            if (!options->quiet) std::printf("%s\n", FormatSummary(stats).c_str());
+            if (const std::string warning = ClippingWarning(stats); !warning.empty()) {
+              std::fprintf(stderr, "%s\n", warning.c_str());
+            }
+          }};
+}
+
+Command AddAboutCommand(CLI::App& root, const GlobalOptions& global) {
+  CLI::App* app = root.add_subcommand("about", "Show a module's About box");
+  auto module = std::make_shared<std::string>();
+  app->add_option("MODULE", *module, "bass-boost (0) or variable-filters (1)")->required();
+  return {app, [module, &global] {
+            PluginLibrary library(global.Plugin());
+            plugin::DSPModule* descriptor = library.Module(library.Resolve(*module, "MODULE").index);
+            library.Attach(*descriptor);
+            descriptor->showAbout(descriptor->hostWindow);
+          }};
+}
+
+Command AddListCommand(CLI::App& root, const GlobalOptions& global) {
+  CLI::App* app = root.add_subcommand("list", "List the library's modules");
+  return {app, [&global] {
+            PluginLibrary library(global.Plugin());
+            for (const ModuleEntry& module : library.Modules()) {
+              std::printf("%d  %-18s %s\n", module.index, module.name.c_str(),
+                          module.description.c_str());
+            }
+          }};
+}
+
+Command AddSettingsCommand(CLI::App& root) {
+  CLI::App* app = root.add_subcommand(
+      "settings", "Show the stored effect parameters and where they are stored");
+  app->require_subcommand(0, 1);
+  struct Options {
+    std::string name, value;
+    std::optional<std::string> resetName;
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* set = app->add_subcommand("set", "Store one parameter, in user units");
+  set->add_option("NAME", options->name, "frequency (Hz), gain (dB), q (Q) or type (name or 0..7)")
+      ->required();
+  set->add_option("VALUE", options->value,
+                  "e.g. frequency 80, gain -6, q 0.7, type lowpass; ranges as in process --help")
+      ->required();
+  CLI::App* reset = app->add_subcommand("reset", "Store the defaults (60 Hz, 15 dB, Q 1, type 0)");
+  reset->add_option("NAME", options->resetName, "only this parameter [default: all four]");
+  return {app, [app, set, reset, options] {
+            if (set->parsed()) {
+              SetSetting(options->name, options->value);
+            } else if (reset->parsed()) {
+              ResetSettings(options->resetName);
+            } else {
+              ShowSettings();
+            }
+            (void)app;
+          }};
+}
+
+Command AddGenerateCommand(CLI::App& root) {
+  CLI::App* app = root.add_subcommand("generate", "Write a test signal as 16-bit PCM");
+  struct Options {
+    std::string kind, output;
+    SignalOptions signal;
+  };
+  auto options = std::make_shared<Options>();
+  app->add_option("KIND", options->kind,
+                  "sweep (log sine sweep 20 Hz..20 kHz), impulse, pink (pink noise) or demo "
+                  "(bass-heavy clip)")
+      ->required()
+      ->check(CLI::IsMember({"sweep", "impulse", "pink", "demo"}));
+  app->add_option("OUT", options->output, "output file; the type follows its extension")
+      ->required();
+  app->add_option("--rate", options->signal.sampleRate, "sample rate, Hz")
+      ->type_name("HZ")
+      ->capture_default_str()
+      ->check(CLI::Range(8000, 384000));
+  app->add_option("--channels", options->signal.channels, "channel count")
+      ->type_name("N")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 8));
+  app->add_option("--seconds", options->signal.seconds, "length, seconds")
+      ->type_name("S")
+      ->capture_default_str()
+      ->check(CLI::Range(0.001, 600.0));
+  app->add_option("--level", options->signal.peakDbfs, "peak level, dBFS")
+      ->type_name("DBFS")
+      ->capture_default_str()
+      ->check(CLI::Range(-96.0, 0.0));
+  app->add_option("--seed", options->signal.seed, "noise seed (pink, demo)")
+      ->type_name("N")
+      ->capture_default_str();
+  return {app, [options] {
+            InstallInterruptionHandlers();
+            AudioData data;
+            data.format = {0, options->signal.sampleRate, options->signal.channels};
+            data.samples = GenerateSignal(*SignalKindNamed(options->kind), options->signal);
+            WriteAudioFile(options->output, data);
+            std::printf("%s: %s, %.3f s at %d Hz, %d channels\n", options->output.c_str(),
+                        options->kind.c_str(), options->signal.seconds,
+                        options->signal.sampleRate, options->signal.channels);
+          }};
+}
+
+Command AddDemoCommand(CLI::App& root, const GlobalOptions& global) {
+  CLI::App* app = root.add_subcommand(
+      "demo", "Generate the demo clip and run it through every module at the stored settings");
+  auto folder = std::make_shared<std::string>();
+  app->add_option("--out-dir", *folder, "where the clip and outputs go [default: a new temp folder]")
+      ->type_name("DIR");
+  auto quiet = std::make_shared<bool>(false);
+  app->add_flag("--quiet", *quiet, "no progress bar [default: off]");
+  return {app, [folder, quiet, &global] {
+            std::filesystem::path outputs = *folder;
+            if (outputs.empty()) {
+              std::string pattern =
+                  (std::filesystem::temp_directory_path() / "sonquet-demo-XXXXXX").string();
+              if (::mkdtemp(pattern.data()) == nullptr) {
+                throw RuntimeFailure("cannot create a folder in " +
+                                     std::filesystem::temp_directory_path().string());
+              }
+              outputs = pattern;
+            }
+            PluginLibrary library(global.Plugin());
+            InstallInterruptionHandlers();
+            RunDemo(library, outputs, !*quiet && StderrIsTerminal());
+          }};
+}
+
+int Main(int argc, char** argv) {
+  CLI::App root("Runs the sonquet effect library the way the media player does: loads "
+                "libsonquet.so and drives its modules through their descriptors.",
+                kProgramName);
+  root.require_subcommand(1);
+  root.fallthrough();  // --plugin may follow the command name too
+  root.get_formatter()->column_width(34);
+  GlobalOptions global;
+  root.add_option("--plugin", global.pluginPath,
+                  "effect library to load [default: libsonquet.so beside this program]")
+      ->type_name("PATH");
+
+  // One entry per command. `configure MODULE` (the module's settings dialog)
+  // joins them once the emulated dialog manager exists.
+  const std::vector<Command> commands = {
+      AddProcessCommand(root, global), AddAboutCommand(root, global),
+      AddListCommand(root, global),    AddSettingsCommand(root),
+      AddGenerateCommand(root),        AddDemoCommand(root, global),
+  };
+
+  try {
+    root.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return root.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return root.exit(help);
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+    return kExitUsage;
+  }
+
+  try {
+    for (const Command& command : commands) {
+      if (command.app->parsed()) command.run();
+    }
+  } catch (const HostError& error) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+    return error.exitStatus();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+    return kExitRuntimeFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+}  // namespace sonquet::host
+
+int main(int argc, char** argv) { return sonquet::host::Main(argc, argv); }

@@ -1,0 +1,34 @@
+#include "interruption.h"
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "host_error.h"
+
+namespace sonquet::host {
+namespace {
+
+volatile std::sig_atomic_t gSignal = 0;
+
+extern "C" void RecordSignal(int signal) { gSignal = signal; }
+
+}  // namespace
+
+void InstallInterruptionHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RecordSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int PendingInterruption() { return gSignal; }
+
+void StopIfInterrupted() {
+  const int signal = gSignal;
+  if (signal == 0) return;
+  throw HostError(kExitInterruptedBase + signal,
+                  std::string("interrupted (") + ::strsignal(signal) + "): no output written");
+}
+
+}  // namespace sonquet::host

@@ -1,0 +1,64 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sonquet/settings/settings_table.h"
+
+// The four effect parameters in the units people use (Hz, dB, Q, type by
+// name) and their stored numbers (settings_table.h). The process options and
+// `settings set` share these, so both accept and reject the same text.
+
+namespace sonquet::host {
+
+// Command-line names of the Variable Filters types, in type order.
+inline constexpr std::array<std::string_view, 8> kTypeNames = {
+    "global-preamp", "lowpass", "highpass", "bandpass",
+    "notch",         "lowshelf", "highshelf", "peaking"};
+// What each type does, as the configuration dialog lists it.
+inline constexpr std::array<std::string_view, 8> kTypeDescriptions = {
+    "Global Preamp",        "Lowpass (Bass Only)",     "Highpass (Treble Only)",
+    "Bandpass (Freq Only)", "Notch (Freq. Mute)",      "Lowshelf (Bass Boost)",
+    "Highshelf (Treble Boost)", "Peaking (Freq. Boost)"};
+
+// Accepted ranges, in user units. Frequencies beyond a file's Nyquist limit
+// are still designed by the library; these bounds only catch typing errors.
+inline constexpr int32_t kMinFrequencyHz = 1;
+inline constexpr int32_t kMaxFrequencyHz = 96000;
+inline constexpr int32_t kMinGainDb = -60;
+inline constexpr int32_t kMaxGainDb = 60;
+inline constexpr double kMinQ = 0.1;  // below it the library would design with Q = 1
+inline constexpr double kMaxQ = 100.0;
+
+// The setting a name ("frequency", "gain", "q", "type") stands for.
+std::optional<settings::Setting> SettingNamed(std::string_view name);
+std::string SettingName(settings::Setting setting);
+
+// Parses a value in user units to its stored number; on bad text returns
+// the reason ("must be a whole number of Hz from 1 to 96000").
+struct ParsedValue {
+  std::optional<int32_t> stored;
+  std::string error;
+};
+ParsedValue ParseSettingValue(settings::Setting setting, std::string_view text);
+
+// Parses or throws a UsageError "<what>: <reason>".
+int32_t StoredFromText(settings::Setting setting, std::string_view text, const std::string& what);
+
+// A stored number in user units: "60 Hz", "15 dB", "Q 0.7", "5 Lowshelf (Bass Boost)".
+std::string DescribeStored(settings::Setting setting, int32_t stored);
+
+// One value per setting: the run's overrides, or the store's contents.
+struct ParameterSet {
+  std::array<std::optional<int32_t>, settings::kSettings.size()> stored;
+  std::optional<int32_t>& operator[](settings::Setting s) {
+    return stored[static_cast<size_t>(s)];
+  }
+  const std::optional<int32_t>& operator[](settings::Setting s) const {
+    return stored[static_cast<size_t>(s)];
+  }
+};
+
+}  // namespace sonquet::host

@@ -1,0 +1,131 @@
+#include "plugin_library.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+#include "host_error.h"
+
+namespace sonquet::host {
+namespace {
+
+constexpr const char* kExportName = "OrvennaGetDSPModule";
+constexpr const char* kLibraryFileName = "libsonquet.so";
+// The export answers null past the last module; this only bounds a library
+// that never does.
+constexpr int32_t kMostModules = 64;
+
+// "Variable Filters" -> "variable-filters".
+std::string CommandLineName(std::string_view description) {
+  std::string name;
+  for (const char c : description) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    } else if (!name.empty() && name.back() != '-') {
+      name.push_back('-');
+    }
+  }
+  while (!name.empty() && name.back() == '-') name.pop_back();
+  return name;
+}
+
+// The host has no window of its own: the terminal stands in for the
+// player's, and the emulated message box draws there whatever its owner.
+// The configuration dialog will need a real one from the dialog manager.
+platform::WindowHandle HostWindow() { return nullptr; }
+
+}  // namespace
+
+std::filesystem::path DefaultPluginPath() {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return kLibraryFileName;
+  return executable.parent_path() / kLibraryFileName;
+}
+
+std::string Utf16ToUtf8(const char16_t* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (const char16_t* p = text; *p != 0; ++p) {
+    char32_t code = *p;
+    if (code >= 0xD800 && code <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;  // an unpaired surrogate
+    }
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return out;
+}
+
+PluginLibrary::PluginLibrary(const std::filesystem::path& path) : path_(path) {
+  // A name without a slash would make dlopen search the library path
+  // instead of opening the file the user named.
+  const std::filesystem::path file = path.has_parent_path() ? path : "./" / path;
+  handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    throw RuntimeFailure(path.string() + ": cannot load the effect library: " + ::dlerror());
+  }
+  getModule_ = reinterpret_cast<GetModuleFunction>(::dlsym(handle_, kExportName));
+  if (getModule_ == nullptr) {
+    ::dlclose(handle_);
+    throw RuntimeFailure(path.string() + ": not an effect library: no " + kExportName);
+  }
+}
+
+PluginLibrary::~PluginLibrary() { ::dlclose(handle_); }
+
+plugin::DSPModule* PluginLibrary::Module(int32_t index) const { return getModule_(0, index); }
+
+std::vector<ModuleEntry> PluginLibrary::Modules() const {
+  std::vector<ModuleEntry> modules;
+  for (int32_t index = 0; index < kMostModules; ++index) {
+    const plugin::DSPModule* module = Module(index);
+    if (module == nullptr) break;
+    std::string description = Utf16ToUtf8(module->description);
+    std::string name = CommandLineName(description);
+    modules.push_back({index, std::move(description), std::move(name)});
+  }
+  return modules;
+}
+
+ModuleEntry PluginLibrary::Resolve(const std::string& nameOrIndex,
+                                   const std::string& option) const {
+  const std::vector<ModuleEntry> modules = Modules();
+  int32_t index = -1;
+  const char* end = nameOrIndex.data() + nameOrIndex.size();
+  const auto [stop, error] = std::from_chars(nameOrIndex.data(), end, index);
+  const bool isNumber = error == std::errc() && stop == end;
+  std::string known;
+  for (const ModuleEntry& module : modules) {
+    if ((isNumber && module.index == index) || (!isNumber && module.name == nameOrIndex)) {
+      return module;
+    }
+    known += (known.empty() ? "" : ", ") + module.name + " (" + std::to_string(module.index) + ")";
+  }
+  throw UsageError(option + ": unknown module '" + nameOrIndex + "'; the library has " + known);
+}
+
+void PluginLibrary::Attach(plugin::DSPModule& module) const {
+  module.hostWindow = HostWindow();
+  module.moduleInstance = static_cast<platform::ModuleHandle>(handle_);
+}
+
+}  // namespace sonquet::host

@@ -1,0 +1,100 @@
+#include "process_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "audio_file.h"
+#include "host_error.h"
+#include "interruption.h"
+#include "registry_overlay.h"
+
+namespace sonquet::host {
+namespace {
+
+constexpr int32_t kBitsPerSample = 16;
+constexpr int32_t kMostFilteredChannels = 2;
+
+// The four parameters are shared by both modules, but each module's init
+// loads only its own group: Bass Boost frequency and gain, Variable Filters
+// q and type. The player gives the filters their frequency and gain through
+// the configuration dialog; the host has none, so it runs the Bass Boost
+// init first to load them from the store as well.
+void InitModule(const PluginLibrary& library, plugin::DSPModule& module, int32_t moduleIndex) {
+  if (moduleIndex != plugin::kBassBoostModuleIndex) {
+    if (plugin::DSPModule* boost = library.Module(plugin::kBassBoostModuleIndex)) {
+      library.Attach(*boost);
+      boost->init();
+    }
+  }
+  module.init();
+}
+
+}  // namespace
+
+RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request) {
+  if (request.blockFrames <= 0) throw UsageError("--block: must be at least 1 frame");
+  plugin::DSPModule* module = library.Module(request.moduleIndex);
+  if (module == nullptr) {
+    throw UsageError("--module: the library has no module " + std::to_string(request.moduleIndex));
+  }
+
+  AudioReader reader(request.input);
+  if (IsSameFile(request.input, request.output)) {
+    throw UsageError(request.output.string() + ": is the input file " + request.input.string() +
+                     "; choose another output");
+  }
+  const AudioFormat format = reader.format();
+  if (format.channels > kMostFilteredChannels) {
+    std::fprintf(stderr,
+                 "warning: %s has %d channels; the effects filter mono and stereo only, so it "
+                 "passes through untouched\n",
+                 request.input.string().c_str(), format.channels);
+  }
+  AudioWriter writer(request.output, format.sampleRate, format.channels);
+
+  RegistryOverlay overlay(request.overrides);
+  library.Attach(*module);
+  InitModule(library, *module, request.moduleIndex);
+
+  RunStats stats;
+  stats.sampleRate = format.sampleRate;
+  ProgressBar progress(request.showProgress, format.frames, request.input.filename().string());
+  std::vector<int16_t> buffer(static_cast<size_t>(request.blockFrames) *
+                              static_cast<size_t>(format.channels));
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    StopIfInterrupted();
+    const int64_t frames = reader.Read(buffer.data(), request.blockFrames);
+    if (frames == 0) break;
+    const std::span<const int16_t> block(buffer.data(), static_cast<size_t>(frames * format.channels));
+    stats.inputFullScale += CountFullScale(block);
+    // Every buffer goes to the module, whatever its format: the module
+    // itself leaves what it does not filter untouched.
+    module->process(buffer.data(), static_cast<int32_t>(frames), format.channels, kBitsPerSample,
+                    format.sampleRate);
+    stats.outputFullScale += CountFullScale(block);
+    writer.Write(buffer.data(), frames);
+    stats.frames += frames;
+    progress.Update(stats.frames);
+  }
+  StopIfInterrupted();
+  stats.elapsedSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  progress.Finish();
+
+  // quit writes all four settings to whichever store is current: the
+  // temporary one (nothing of the user's changes) or, with --save, theirs.
+  if (request.save) overlay.PointAtUserStore();
+  const int32_t quitStatus = module->quit();
+  if (quitStatus != 0) {
+    const std::string store = request.save ? overlay.userStore().string() : "the temporary store";
+    throw RuntimeFailure(store + ": the module could not save its settings (registry status " +
+                         std::to_string(quitStatus) + ")");
+  }
+  writer.Commit();
+  return stats;
+}
+
+}  // namespace sonquet::host

@@ -1,0 +1,111 @@
+#include "registry_overlay.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "host_error.h"
+#include "sonquet/platform/registry.h"
+#include "sonquet/settings/settings_store.h"
+
+namespace sonquet::host {
+namespace {
+
+constexpr const char* kStoreVariable = "SONQUET_REGISTRY";
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+std::filesystem::path UserStorePath() {
+  const std::filesystem::path file = "sonquet/registry.sqlite3";
+  if (const auto explicitFile = Environment(kStoreVariable); explicitFile && !explicitFile->empty()) {
+    return *explicitFile;
+  }
+  // Relative values are invalid by the XDG rules and ignored.
+  if (const auto configHome = Environment("XDG_CONFIG_HOME");
+      configHome && configHome->starts_with('/')) {
+    return std::filesystem::path(*configHome) / file;
+  }
+  if (const auto home = Environment("HOME"); home && !home->empty()) {
+    return std::filesystem::path(*home) / ".config" / file;
+  }
+  return {};
+}
+
+ParameterSet ReadStoredParameters() {
+  ParameterSet values;
+  platform::RegistryKey key = nullptr;
+  if (platform::OpenRegistryKey(platform::CurrentUserRoot(), settings::kSettingsKeyPath, 0,
+                                platform::kKeyAllAccess, &key) != platform::kSuccess) {
+    return values;
+  }
+  for (const settings::SettingInfo& info : settings::kSettings) {
+    uint32_t size = 0;
+    // Only the size: ReadSetting decides how the bytes read, as the library does.
+    if (platform::QueryRegistryValue(key, info.valueName, nullptr, nullptr, nullptr, &size) ==
+        platform::kSuccess) {
+      values[info.setting] = settings::ReadSetting(info.valueName, info.defaultStored);
+    }
+  }
+  platform::CloseRegistryKey(key);
+  return values;
+}
+
+void WriteStoredParameters(const ParameterSet& values, const std::string& storeName) {
+  for (const settings::SettingInfo& info : settings::kSettings) {
+    const auto& value = values[info.setting];
+    if (!value) continue;
+    const int32_t status = settings::WriteSetting(info.valueName, *value);
+    if (status != platform::kSuccess) {
+      throw RuntimeFailure(storeName + ": cannot store " + SettingName(info.setting) +
+                           " (registry status " + std::to_string(status) + ")");
+    }
+  }
+}
+
+RegistryOverlay::RegistryOverlay(const ParameterSet& overrides)
+    : userVariable_(Environment(kStoreVariable)), userStore_(UserStorePath()) {
+  ParameterSet values = ReadStoredParameters();
+  for (const settings::SettingInfo& info : settings::kSettings) {
+    if (overrides[info.setting]) values[info.setting] = overrides[info.setting];
+  }
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "sonquet-run-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw RuntimeFailure("cannot create a temporary settings store in " +
+                         std::filesystem::temp_directory_path().string());
+  }
+  folder_ = pattern;
+  const std::filesystem::path store = folder_ / "registry.sqlite3";
+  ::setenv(kStoreVariable, store.c_str(), 1);
+  try {
+    WriteStoredParameters(values, "temporary settings store " + store.string());
+  } catch (...) {
+    RestoreEnvironment();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    throw;
+  }
+}
+
+RegistryOverlay::~RegistryOverlay() {
+  RestoreEnvironment();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void RegistryOverlay::PointAtUserStore() { RestoreEnvironment(); }
+
+void RegistryOverlay::RestoreEnvironment() {
+  if (userVariable_) {
+    ::setenv(kStoreVariable, userVariable_->c_str(), 1);
+  } else {
+    ::unsetenv(kStoreVariable);
+  }
+}
+
+}  // namespace sonquet::host

@@ -1,0 +1,51 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "parameters.h"
+
+// The user's settings store and the run-only store the process command puts
+// in front of it. The library reads its settings in init and writes them in
+// quit, from whichever store SONQUET_REGISTRY names at that moment, so a
+// run's parameters reach it exactly as stored settings do.
+
+namespace sonquet::host {
+
+// The store the library uses with the current environment (the emulated
+// registry's own rule): $SONQUET_REGISTRY, else
+// $XDG_CONFIG_HOME/sonquet/registry.sqlite3, else
+// ~/.config/sonquet/registry.sqlite3.
+std::filesystem::path UserStorePath();
+
+// What the current store holds for each setting; a setting that is not
+// stored (or a store that is missing or unreadable) has no value.
+ParameterSet ReadStoredParameters();
+
+// Writes each given value into the current store; a RuntimeFailure naming
+// `storeName` when one cannot be written.
+void WriteStoredParameters(const ParameterSet& values, const std::string& storeName);
+
+// While alive, SONQUET_REGISTRY names a temporary store holding the user's
+// stored values with the run's overrides written over them. The user's
+// store is read, never written, unless PointAtUserStore() is called.
+class RegistryOverlay {
+ public:
+  explicit RegistryOverlay(const ParameterSet& overrides);
+  ~RegistryOverlay();  // restores the environment, deletes the temporary store
+  RegistryOverlay(const RegistryOverlay&) = delete;
+  RegistryOverlay& operator=(const RegistryOverlay&) = delete;
+
+  // From here on the library's registry operations reach the user's store.
+  void PointAtUserStore();
+  const std::filesystem::path& userStore() const { return userStore_; }
+
+ private:
+  void RestoreEnvironment();
+
+  std::optional<std::string> userVariable_;  // SONQUET_REGISTRY as the user had it
+  std::filesystem::path userStore_;
+  std::filesystem::path folder_;
+};
+
+}  // namespace sonquet::host

@@ -1,0 +1,73 @@
+#include "run_report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sonquet::host {
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+}  // namespace
+
+int64_t CountFullScale(std::span<const int16_t> samples) {
+  return std::count_if(samples.begin(), samples.end(),
+                       [](int16_t s) { return s >= 32767 || s <= -32767; });
+}
+
+std::string FormatSummary(const RunStats& stats) {
+  const double audioSeconds =
+      stats.sampleRate > 0 ? static_cast<double>(stats.frames) / stats.sampleRate : 0.0;
+  char speed[32];
+  if (stats.elapsedSeconds > 0.0) {
+    std::snprintf(speed, sizeof speed, "%.1fx real time", audioSeconds / stats.elapsedSeconds);
+  } else {
+    std::snprintf(speed, sizeof speed, "too fast to time");
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, "%lld frames, %.3f s of audio, %s, %lld samples at full scale",
+                static_cast<long long>(stats.frames), audioSeconds, speed,
+                static_cast<long long>(stats.outputFullScale));
+  return line;
+}
+
+std::string ClippingWarning(const RunStats& stats) {
+  if (stats.outputFullScale <= stats.inputFullScale) return {};
+  return "warning: the output clipped: " + std::to_string(stats.outputFullScale) +
+         " samples at full scale, the input had " + std::to_string(stats.inputFullScale) +
+         "; lower the gain";
+}
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+ProgressBar::ProgressBar(bool enabled, int64_t totalFrames, std::string label)
+    : enabled_(enabled && totalFrames > 0), totalFrames_(totalFrames), label_(std::move(label)) {}
+
+ProgressBar::~ProgressBar() { Finish(); }
+
+void ProgressBar::Update(int64_t framesDone) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (drawn_ && now - lastDraw_ < kRedrawInterval) return;
+  lastDraw_ = now;
+  drawn_ = true;
+  const double fraction =
+      std::clamp(static_cast<double>(framesDone) / static_cast<double>(totalFrames_), 0.0, 1.0);
+  const int filled = static_cast<int>(fraction * kBarWidth);
+  std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", label_.c_str(), filled,
+               "##############################", kBarWidth - filled, "",
+               static_cast<int>(fraction * 100.0));
+  std::fflush(stderr);
+}
+
+void ProgressBar::Finish() {
+  if (!enabled_ || !drawn_) return;
+  std::fputs("\r\033[K", stderr);  // erase the bar's line
+  std::fflush(stderr);
+  drawn_ = false;
+}
+
+}  // namespace sonquet::host

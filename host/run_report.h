@@ -1,0 +1,52 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// What a run tells the user: a progress bar while it works (only when
+// stderr is a terminal) and one summary line at the end.
+
+namespace sonquet::host {
+
+// Samples at the ends of the 16-bit range: +32767, -32767 or -32768. More of
+// them after filtering than before means the filter clipped.
+int64_t CountFullScale(std::span<const int16_t> samples);
+
+struct RunStats {
+  int64_t frames = 0;
+  int32_t sampleRate = 0;
+  double elapsedSeconds = 0.0;
+  int64_t inputFullScale = 0;
+  int64_t outputFullScale = 0;
+};
+
+// "44100 frames, 1.000 s of audio, 250.3x real time, 0 samples at full scale"
+std::string FormatSummary(const RunStats& stats);
+// A warning when the output has more full-scale samples than the input.
+std::string ClippingWarning(const RunStats& stats);
+
+// Redraws at most a few times a second; finishing erases the bar so the
+// summary line starts clean.
+class ProgressBar {
+ public:
+  ProgressBar(bool enabled, int64_t totalFrames, std::string label);
+  ~ProgressBar();
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  void Update(int64_t framesDone);
+  void Finish();
+
+ private:
+  bool enabled_;
+  int64_t totalFrames_;
+  std::string label_;
+  std::chrono::steady_clock::time_point lastDraw_{};
+  bool drawn_ = false;
+};
+
+// True when the progress bar has a terminal to draw on.
+bool StderrIsTerminal();
+
+}  // namespace sonquet::host
