@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "scripted_dialog.h"
 #include "sonquet/platform/registry.h"
+#include "sonquet/platform/resources.h"
+#include "sonquet/ui/dialog_layouts.h"
 #include "sonquet/plugin/dsp_module.h"
 #include "sonquet/settings/settings_store.h"
 #include "temp_registry.h"
@@ -69,6 +72,44 @@ TEST(HostLoad, RunsBothEffectsThroughTheDescriptors) {
   EXPECT_EQ(settings::ReadSetting(u"gain", 0), 15);
   EXPECT_EQ(settings::ReadSetting(u"q", 0), 250);
   EXPECT_EQ(settings::ReadSetting(u"type", 0), 6);
+  dlclose(library);
+}
+
+TEST(HostLoad, RunsTheDialogFromTheLibrarysResources) {
+  using platform::emulated::DialogEvent;
+  test::TempRegistry registry;
+  void* library = dlopen(SONQUET_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto getModule = reinterpret_cast<GetModule>(dlsym(library, "OrvennaGetDSPModule"));
+  DSPModule* filters = getModule(0, 1);
+  filters->moduleInstance = reinterpret_cast<platform::ModuleHandle>(library);
+  ASSERT_EQ(filters->init(), 1);
+
+  const auto found = platform::FindDialogResource(filters->moduleInstance, filters->dialogResourceId);
+  EXPECT_EQ(std::vector<uint8_t>(found.begin(), found.end()),
+            std::vector<uint8_t>(ui::kFilterDialogTemplate.begin(), ui::kFilterDialogTemplate.end()));
+  EXPECT_TRUE(platform::FindDialogResource(filters->moduleInstance, 103).empty());
+  void* self = dlopen(nullptr, RTLD_NOW);
+  EXPECT_TRUE(platform::FindDialogResource(reinterpret_cast<platform::ModuleHandle>(self), 101).empty());
+  dlclose(self);
+
+  test::ScriptedDialog user({DialogEvent::PickListEntry(1004, 1), DialogEvent::MoveSlider(1000, 3913),
+                             DialogEvent::MoveSlider(1001, 56)});
+  {
+    platform::emulated::ScopedDialogEventSource scope(user);
+    EXPECT_EQ(platform::RunModalDialog(filters->moduleInstance, found, nullptr, filters->dialogProc, 0), 2);
+  }
+  EXPECT_EQ(user.views().back().Find(1002)->text, u"Freq: 1000Hz");
+
+  // The next buffer is filtered with what the dialog set: Lowpass, 1 kHz, 6 dB.
+  std::vector<int16_t> impulse = {10000, 0, 0, 0};
+  filters->process(impulse.data(), 4, 1, 16, 44100);
+  EXPECT_EQ(impulse, (std::vector<int16_t>{94, 363, 683, 949}));
+
+  EXPECT_EQ(filters->quit(), 0);
+  EXPECT_EQ(settings::ReadSetting(u"frequency", 0), 1000);
+  EXPECT_EQ(settings::ReadSetting(u"gain", 0), 6);
+  EXPECT_EQ(settings::ReadSetting(u"type", 0), 1);
   dlclose(library);
 }
 
