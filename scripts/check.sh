@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages), then configures, builds and
 # runs the whole test suite in every checking configuration: the default
-# build, AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer.
+# build, AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer, and
+# the ARMv5 soft-float cross build with its tests under qemu-arm (plus a check
+# that its per-sample loops call nothing).
 #
 #   scripts/check.sh            all presets
 #   scripts/check.sh default    only the named presets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+presets=("$@")
+if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan arm); fi
+
 packages=(cmake g++ make pkg-config binutils libsqlite3-dev libgtest-dev libgmock-dev
           libsndfile1-dev libcli11-dev)
+if [[ " ${presets[*]} " == *" arm "* ]]; then
+  packages+=(g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -25,13 +33,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-presets=("$@")
-if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan); fi
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do
   echo "== ${preset}"
+  if [[ "${preset}" == arm ]]; then scripts/arm-deps.sh; fi
   cmake --preset "${preset}"
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
+  if [[ "${preset}" == arm ]]; then scripts/check-arm-kernels.sh build/arm; fi
 done

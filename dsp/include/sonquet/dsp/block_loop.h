@@ -96,50 +96,44 @@ int16_t StepState(BiquadState& state, int channel, int16_t sample) {
 template <class Kernel, int kChannels, bool kSaturate>
 inline bool RunPass(const KernelCoefficients& c, ChannelHistory (&history)[kChannels],
                     int16_t* samples, int16_t* inputCopy, int32_t frames) {
-  ChannelHistory h[kChannels];
-  for (int ch = 0; ch < kChannels; ++ch) h[ch] = history[ch];
+  ChannelHistory (&h)[kChannels] = history;
   uint64_t overflowBits = 0;
   const int32_t count = frames * kChannels;
   for (int32_t i = 0; i < count; i += kChannels) {
     for (int ch = 0; ch < kChannels; ++ch) {
-      int16_t input;
-      if constexpr (kSaturate) {
-        input = inputCopy[i + ch];
-      } else {
-        input = samples[i + ch];
-        inputCopy[i + ch] = input;
-      }
+      const int16_t input = kSaturate ? inputCopy[i + ch] : samples[i + ch];
       samples[i + ch] = Step<Kernel, kSaturate>(c, h[ch], input, overflowBits);
+      // Stored after the output: next to each other the two channels' copies
+      // merge into one unaligned 32-bit move, a memcpy call on ARMv5.
+      if constexpr (!kSaturate) inputCopy[i + ch] = input;
     }
   }
-  for (int ch = 0; ch < kChannels; ++ch) history[ch] = h[ch];
   return (overflowBits >> kOverflowFlagShift) == 0;
 }
 
 template <class Kernel, int kChannels>
 int32_t FilterChannels(BiquadState& state, int16_t* samples, int32_t frameCount) {
   const KernelCoefficients c = WidenCoefficients(state);
-  ChannelHistory history[kChannels];
-  for (int ch = 0; ch < kChannels; ++ch) history[ch] = LoadHistory(state, ch);
-
   int16_t inputCopy[kBlockFrames * kChannels];
   int32_t done = 0;
+  // The state holds the histories at the start of each pass, so a pass that
+  // has to be redone restarts from there (no copy of the histories, which
+  // would be a memcpy call on some targets).
   for (int32_t remaining = frameCount; remaining > 0;) {
     const int32_t frames = remaining < kBlockFrames ? remaining : kBlockFrames;
     int16_t* pass = samples + static_cast<std::ptrdiff_t>(done) * kChannels;
-    ChannelHistory passStart[kChannels];
-    for (int ch = 0; ch < kChannels; ++ch) passStart[ch] = history[ch];
+    ChannelHistory history[kChannels];
+    for (int ch = 0; ch < kChannels; ++ch) history[ch] = LoadHistory(state, ch);
     if (!RunPass<Kernel, kChannels, false>(c, history, pass, inputCopy, frames)) {
       // Rare (boosts above about +48 dB): redo the pass with y saturating
       // rather than wrapping, which would flip the sign of the output.
-      for (int ch = 0; ch < kChannels; ++ch) history[ch] = passStart[ch];
+      for (int ch = 0; ch < kChannels; ++ch) history[ch] = LoadHistory(state, ch);
       RunPass<Kernel, kChannels, true>(c, history, pass, inputCopy, frames);
     }
+    for (int ch = 0; ch < kChannels; ++ch) StoreHistory(state, ch, history[ch]);
     remaining -= frames;
     done += frames;
   }
-
-  for (int ch = 0; ch < kChannels; ++ch) StoreHistory(state, ch, history[ch]);
   return done;
 }
 

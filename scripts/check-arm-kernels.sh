@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Checks the ARM build of the per-sample path: every block loop instantiation
+# (detail::FilterChannels<Kernel, channels>, with whatever it inlines: RunPass,
+# Step, the kernel sums) must call no function and use no VFP instruction. On
+# the FPU-less target a stray double or a 64x64 multiply turns into a call to
+# a soft-float or libgcc helper (__aeabi_dmul, __adddf3, __aeabi_lmul) once per
+# sample.
+#
+#   scripts/check-arm-kernels.sh [build/arm]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/arm}
+archive="${build}/dsp/libsonquet_dsp.a"
+objdump=arm-linux-gnueabi-objdump
+[[ -f "${archive}" ]] || { echo "check-arm-kernels: ${archive} not built" >&2; exit 1; }
+
+listing=$(mktemp)
+trap 'rm -f "${listing}"' EXIT
+"${objdump}" -dr --no-show-raw-insn "${archive}" >"${listing}"
+
+# Every kernel of both effects, mono and stereo, must be found.
+kernels=(FiveTermKernel LevelKernel SymmetricKernel BandpassKernel PeakingKernel SilenceKernel)
+
+awk -v kernels="${kernels[*]}" '
+  BEGIN {
+    n = split(kernels, k, " ")
+    for (i = 1; i <= n; ++i) for (ch = 1; ch <= 2; ++ch) want[k[i] "/" ch] = 1
+    # A call: bl or blx, with or without a condition (ble and blt are branches).
+    call = "^bl(x)?(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?$"
+    vfp = "^(v[a-z]+|f(ld|st|mul|add|sub|div|cpy|cmp|neg|abs|sqrt|si|to|mrx|mxr|mdrr|mrrd|mrs|msr)[a-z0-9.]*)$"
+  }
+  # Function header: "00000000 <mangled>:"
+  /^[0-9a-f]+ <.*>:$/ {
+    name = $2; sub(/^</, "", name); sub(/>:$/, "", name)
+    inLoop = (name ~ /6detail(14FilterChannels|7RunPass|4Step)I/)
+    if (inLoop) {
+      ++functions
+      if (name ~ /14FilterChannels/) {
+        for (i = 1; i <= n; ++i)
+          if (name ~ ("12" k[i] "ELi[12]E") || name ~ (length(k[i]) k[i] "ELi[12]E")) {
+            ch = name; sub(/.*ELi/, "", ch); sub(/E.*/, "", ch)
+            delete want[k[i] "/" ch]
+          }
+      }
+    }
+    next
+  }
+  !inLoop { next }
+  /R_ARM_(CALL|JUMP24|PC24|PLT32|THM_CALL|THM_JUMP24)/ {
+    print "call relocation in " name ": " $0; ++bad; next
+  }
+  /^ +[0-9a-f]+:\t/ {
+    split($0, parts, "\t"); mnemonic = parts[2]; sub(/ .*/, "", mnemonic)
+    if (mnemonic ~ call) { print "call in " name ": " $0; ++bad }
+    else if (mnemonic ~ vfp) { print "VFP instruction in " name ": " $0; ++bad }
+    else if (mnemonic == "bx" && parts[3] !~ /^lr/) { print "indirect jump in " name ": " $0; ++bad }
+  }
+  END {
+    for (missing in want) { print "kernel not found: " missing; ++bad }
+    if (functions == 0) { print "no block loop symbols found"; ++bad }
+    printf "check-arm-kernels: %d block loop functions, %d problems\n", functions, bad
+    exit bad > 0
+  }
+' "${listing}"
