@@ -165,7 +165,7 @@ Command AddSettingsCommand(CLI::App& root) {
       ->required();
   CLI::App* reset = app->add_subcommand("reset", "Store the defaults (60 Hz, 15 dB, Q 1, type 0)");
   reset->add_option("NAME", options->resetName, "only this parameter [default: all four]");
-  return {app, [app, set, reset, options] {
+  return {app, [set, reset, options] {
             if (set->parsed()) {
               SetSetting(options->name, options->value);
             } else if (reset->parsed()) {
@@ -173,7 +173,6 @@ Command AddSettingsCommand(CLI::App& root) {
             } else {
               ShowSettings();
             }
-            (void)app;
           }};
 }
 
@@ -247,6 +246,12 @@ Command AddDemoCommand(CLI::App& root, const GlobalOptions& global) {
           }};
 }
 
+// The one line every failure ends with; returns its exit status.
+int Report(const HostError& error) {
+  std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+  return error.exitStatus();
+}
+
 int Main(int argc, char** argv) {
   CLI::App root("Runs the sonquet effect library the way the media player does: loads "
                 "libsonquet.so and drives its modules through their descriptors.",
@@ -274,20 +279,21 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& help) {
     return root.exit(help);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
-    return kExitUsage;
+    return Report(UsageError(error.what()));
   }
 
   try {
     for (const Command& command : commands) {
       if (command.app->parsed()) command.run();
     }
-  } catch (const HostError& error) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
-    return error.exitStatus();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
-    return kExitRuntimeFailure;
+    // A signal can make a read or write fail before the loop sees it: the
+    // signal is the cause to report.
+    if (const int signal = PendingInterruption(); signal != 0) {
+      return Report(InterruptedError(signal));
+    }
+    if (const auto* hostError = dynamic_cast<const HostError*>(&error)) return Report(*hostError);
+    return Report(RuntimeFailure(error.what()));
   }
   return kExitSuccess;
 }

@@ -24,11 +24,13 @@ void InstallInterruptionHandlers() {
 
 int PendingInterruption() { return gSignal; }
 
+HostError InterruptedError(int signal) {
+  return {kExitInterruptedBase + signal,
+          std::string("interrupted (") + ::strsignal(signal) + "): no output written"};
+}
+
 void StopIfInterrupted() {
-  const int signal = gSignal;
-  if (signal == 0) return;
-  throw HostError(kExitInterruptedBase + signal,
-                  std::string("interrupted (") + ::strsignal(signal) + "): no output written");
+  if (const int signal = gSignal; signal != 0) throw InterruptedError(signal);
 }
 
 }  // namespace sonquet::host

@@ -1,0 +1,128 @@
+// Every row of the host's error table: bad input gives one line naming the
+// file or option, the documented exit status, no output file (not even a
+// partial one) and a settings store left byte for byte as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "sonquet/settings/settings_store.h"
+
+namespace sonquet::test {
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> args;  // {work}/ is replaced by the work folder
+  int exitStatus;
+  const char* mentions;      // what the message must name
+  bool corruptStore = false;  // the user's store is not a valid store
+};
+
+// Test names say enough; the default printer dumps the bytes.
+void PrintTo(const ErrorCase& row, std::ostream* out) { *out << row.name; }
+
+class HostErrorTable : public HostTest, public ::testing::WithParamInterface<ErrorCase> {
+ protected:
+  void SetUp() override {
+    WriteClip("in.wav");
+    std::ofstream(work() / "corrupt.wav") << "RIFF\x10\x00\x00\x00WAVEfmt this is not audio";
+    std::ofstream(work() / "notes.txt") << "frequency = 60\n";
+    std::filesystem::create_directory(work() / "folder");
+    std::filesystem::create_symlink("in.wav", work() / "link.wav");
+    if (GetParam().corruptStore) {
+      std::ofstream(store()) << "not a settings store";
+    } else {
+      ASSERT_EQ(settings::WriteSetting(u"frequency", 80), 0);
+      ASSERT_EQ(settings::WriteSetting(u"q", 70), 0);
+    }
+  }
+
+  std::vector<std::string> Args() const {
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) {
+      if (const auto at = arg.find("{work}/"); at != std::string::npos) {
+        arg.replace(at, 7, work().string() + "/");
+      }
+    }
+    return args;
+  }
+};
+
+TEST_P(HostErrorTable, FailsCleanly) {
+  const ErrorCase& row = GetParam();
+  const std::string storeBefore = FileText(store());
+  const auto filesBefore = WorkFiles();
+
+  const HostRun run = Run(Args());
+
+  EXPECT_EQ(run.exitStatus, row.exitStatus) << run.err;
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("sonquet-host: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(row.mentions), std::string::npos) << lines[0];
+  EXPECT_EQ(WorkFiles(), filesBefore);
+  EXPECT_EQ(FileText(store()), storeBefore);
+}
+
+const ErrorCase kErrorCases[] = {
+    // Runtime failures (1): files and the library.
+    {"MissingInput", {"process", "{work}/missing.wav", "{work}/out.wav"}, 1, "missing.wav"},
+    {"InputIsADirectory", {"process", "{work}/folder", "{work}/out.wav"}, 1, "folder"},
+    {"CorruptInput", {"process", "{work}/corrupt.wav", "{work}/out.wav"}, 1, "corrupt.wav"},
+    {"UnsupportedInput", {"process", "{work}/notes.txt", "{work}/out.wav"}, 1, "notes.txt"},
+    {"OutputFolderMissing", {"process", "{work}/in.wav", "{work}/nowhere/out.wav"}, 1, "nowhere"},
+    {"OutputBelowAFile", {"process", "{work}/in.wav", "{work}/in.wav/out.wav"}, 1, "out.wav"},
+    {"OutputIsADirectory", {"process", "{work}/in.wav", "{work}/folder"}, 1, "folder"},
+    {"PluginMissing",
+     {"process", "{work}/in.wav", "{work}/out.wav", "--plugin", "{work}/libnothing.so"},
+     1,
+     "libnothing.so"},
+    {"PluginNotALibrary", {"list", "--plugin", "{work}/notes.txt"}, 1, "notes.txt"},
+    {"PluginWithoutTheExport", {"list", "--plugin", SONQUET_NOT_A_PLUGIN_PATH}, 1,
+     "OrvennaGetDSPModule"},
+    {"SaveToCorruptStore",
+     {"process", "{work}/in.wav", "{work}/out.wav", "--save"}, 1, "registry status", true},
+    {"SetInCorruptStore", {"settings", "set", "gain", "3"}, 1, "settings store", true},
+    {"GenerateIntoMissingFolder", {"generate", "sweep", "{work}/nowhere/s.wav"}, 1, "nowhere"},
+    // Usage errors (2): the command line.
+    {"OutputIsInput", {"process", "{work}/in.wav", "{work}/in.wav"}, 2, "in.wav"},
+    {"OutputIsInputByAnotherPath", {"process", "{work}/in.wav", "{work}/./in.wav"}, 2, "in.wav"},
+    {"OutputIsInputThroughALink", {"process", "{work}/in.wav", "{work}/link.wav"}, 2, "link.wav"},
+    {"UnknownModuleName",
+     {"process", "{work}/in.wav", "{work}/out.wav", "--module", "reverb"}, 2, "--module"},
+    {"ModuleIndexPastTheLast",
+     {"process", "{work}/in.wav", "{work}/out.wav", "--module", "2"}, 2, "--module"},
+    {"UnknownAboutModule", {"about", "chorus"}, 2, "chorus"},
+    {"UnknownType", {"process", "{work}/in.wav", "{work}/out.wav", "--type", "comb"}, 2, "--type"},
+    {"TypeIndexTooLarge", {"process", "{work}/in.wav", "{work}/out.wav", "--type", "8"}, 2, "--type"},
+    {"NonNumericFrequency",
+     {"process", "{work}/in.wav", "{work}/out.wav", "--frequency", "sixty"}, 2, "--frequency"},
+    {"FractionalFrequency",
+     {"process", "{work}/in.wav", "{work}/out.wav", "--frequency", "60.5"}, 2, "--frequency"},
+    {"FrequencyZero", {"process", "{work}/in.wav", "{work}/out.wav", "--frequency", "0"}, 2,
+     "--frequency"},
+    {"GainTooHigh", {"process", "{work}/in.wav", "{work}/out.wav", "--gain", "61"}, 2, "--gain"},
+    {"GainOverflowsInt", {"process", "{work}/in.wav", "{work}/out.wav", "--gain", "99999999999"},
+     2, "--gain"},
+    {"QTooSmall", {"process", "{work}/in.wav", "{work}/out.wav", "--q", "0.05"}, 2, "--q"},
+    {"QNotANumber", {"process", "{work}/in.wav", "{work}/out.wav", "--q", "nan"}, 2, "--q"},
+    {"BlockZero", {"process", "{work}/in.wav", "{work}/out.wav", "--block", "0"}, 2, "--block"},
+    {"MissingOutputArgument", {"process", "{work}/in.wav"}, 2, "OUT"},
+    {"UnknownOption", {"process", "{work}/in.wav", "{work}/out.wav", "--bogus"}, 2, "--bogus"},
+    {"NoCommand", {}, 2, "subcommand"},
+    {"UnknownSetting", {"settings", "set", "volume", "3"}, 2, "volume"},
+    {"SettingOutOfRange", {"settings", "set", "frequency", "-5"}, 2, "frequency"},
+    {"SettingUnknownType", {"settings", "set", "type", "allpass"}, 2, "allpass"},
+    {"UnknownSignal", {"generate", "chirp", "{work}/s.wav"}, 2, "chirp"},
+    {"SignalRateTooLow", {"generate", "sweep", "{work}/s.wav", "--rate", "100"}, 2, "--rate"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostErrorTable, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sonquet::test

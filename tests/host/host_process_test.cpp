@@ -1,0 +1,147 @@
+// The host's output equals the library's own output on the same samples in
+// one call: buffering, file I/O and the way parameters reach the module
+// change nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "sonquet/dsp/bass_boost.h"
+#include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/variable_filters.h"
+#include "sonquet/settings/settings_store.h"
+#include "sonquet/settings/settings_table.h"
+
+namespace sonquet::test {
+namespace {
+
+struct StoredValue {
+  const char16_t* name;
+  int32_t stored;
+};
+
+struct ProcessCase {
+  const char* name;
+  int32_t channels;
+  std::vector<StoredValue> store;  // the user's settings before the run
+  std::vector<std::string> options;
+  const char* output;  // its extension picks the file type
+  // What the module must have run with.
+  bool variableFilters;
+  dsp::VariableFiltersParams expected;  // Bass Boost uses frequency and gain
+};
+
+void PrintTo(const ProcessCase& row, std::ostream* out) { *out << row.name; }
+
+// The same samples through the dsp code in one call over the whole clip.
+std::vector<int16_t> Reference(const ProcessCase& row, const host::AudioData& clip) {
+  std::vector<int16_t> samples = clip.samples;
+  dsp::BiquadState state;
+  const auto frames = static_cast<int32_t>(clip.format.frames);
+  if (row.variableFilters) {
+    dsp::VariableFiltersProcess(state, row.expected, samples.data(), frames, row.channels, 16,
+                                clip.format.sampleRate);
+  } else {
+    dsp::BassBoostProcess(state, {row.expected.frequencyHz, row.expected.gainDb}, samples.data(),
+                          frames, row.channels, 16, clip.format.sampleRate);
+  }
+  return samples;
+}
+
+double Q(int32_t stored) { return settings::QFromStored(stored); }
+
+class HostProcess : public HostTest, public ::testing::WithParamInterface<ProcessCase> {};
+
+TEST_P(HostProcess, MatchesTheLibraryInOneCall) {
+  const ProcessCase& row = GetParam();
+  for (const StoredValue& value : row.store) {
+    ASSERT_EQ(settings::WriteSetting(value.name, value.stored), 0);
+  }
+  const host::AudioData clip = WriteClip("in.wav", row.channels);
+  std::vector<std::string> args = {"process", At("in.wav"), At(row.output), "--block", "100"};
+  args.insert(args.end(), row.options.begin(), row.options.end());
+
+  const HostRun run = Run(args);
+
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const host::AudioData out = host::ReadAudioFile(work() / row.output);
+  EXPECT_EQ(out.format.sampleRate, clip.format.sampleRate);
+  EXPECT_EQ(out.format.channels, row.channels);
+  const std::vector<int16_t> expected = Reference(row, clip);
+  ASSERT_NE(expected, clip.samples) << "the case should change the clip";
+  EXPECT_EQ(out.samples, expected);
+}
+
+// Clips of 11025 frames: the 100-frame buffers end mid-way through one.
+const ProcessCase kProcessCases[] = {
+    {"BassBoostDefaults", 2, {}, {}, "out.wav", false, {60, 15, 0, 1.0}},
+    {"BassBoostOptionsMono", 1, {}, {"--frequency", "150", "--gain", "-9"}, "out.wav", false,
+     {150, -9, 0, 1.0}},
+    {"BassBoostFromStore", 2, {{u"frequency", 100}, {u"gain", 6}}, {}, "out.flac", false,
+     {100, 6, 0, 1.0}},
+    {"BassBoostOptionOverStore", 2, {{u"frequency", 100}, {u"gain", 6}}, {"--gain", "3"},
+     "out.wav", false, {100, 3, 0, 1.0}},
+    {"FiltersLowpassOptions", 2, {},
+     {"--module", "variable-filters", "--type", "lowpass", "--frequency", "300", "--q", "0.7",
+      "--gain", "0"},
+     "out.wav", true, {300, 0, 1, Q(70)}},
+    {"FiltersPeakingByIndex", 1, {},
+     {"--module", "1", "--type", "7", "--frequency", "1000", "--gain", "9", "--q", "2.5"},
+     "out.aiff", true, {1000, 9, 7, Q(250)}},
+    // The filters' frequency and gain come from the store as well.
+    {"FiltersFromStore", 2, {{u"frequency", 2000}, {u"gain", -3}, {u"q", 150}, {u"type", 6}},
+     {"--module", "variable-filters"}, "out.wav", true, {2000, -3, 6, Q(150)}},
+    {"FiltersTypeOverStore", 2, {{u"frequency", 500}, {u"type", 2}},
+     {"--module", "variable-filters", "--type", "NOTCH"}, "out.wav", true, {500, 15, 4, 1.0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostProcess, ::testing::ValuesIn(kProcessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using HostProcessFormats = HostTest;
+
+TEST_F(HostProcessFormats, PassesMoreThanTwoChannelsThroughWithAWarning) {
+  const host::AudioData clip = WriteClip("surround.wav", 4);
+  const HostRun run = Run({"process", At("surround.wav"), At("out.wav"), "--quiet"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").samples, clip.samples);
+  EXPECT_NE(run.err.find("4 channels"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("untouched"), std::string::npos) << run.err;
+}
+
+TEST_F(HostProcessFormats, SummarisesAndWarnsOnlyWhenTheOutputClips) {
+  WriteClip("quiet.wav", 2, 0.25, host::SignalKind::kDemo, -20.0);
+  WriteClip("loud.wav", 2, 0.25, host::SignalKind::kDemo, -1.0);
+
+  const HostRun quiet = Run({"process", At("quiet.wav"), At("quiet-out.wav")});
+  ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
+  const std::vector<std::string> summary = Lines(quiet.out);
+  ASSERT_EQ(summary.size(), 1u) << quiet.out;
+  EXPECT_NE(summary[0].find("11025 frames"), std::string::npos) << summary[0];
+  EXPECT_NE(summary[0].find("0.250 s"), std::string::npos) << summary[0];
+  EXPECT_NE(summary[0].find("real time"), std::string::npos) << summary[0];
+  EXPECT_NE(summary[0].find("0 samples at full scale"), std::string::npos) << summary[0];
+  EXPECT_EQ(quiet.err, "");
+
+  const HostRun loud = Run({"process", At("loud.wav"), At("loud-out.wav")});
+  ASSERT_EQ(loud.exitStatus, 0) << loud.err;
+  const std::vector<int16_t> out = host::ReadAudioFile(work() / "loud-out.wav").samples;
+  const auto fullScale = std::count_if(out.begin(), out.end(),
+                                       [](int16_t s) { return s >= 32767 || s <= -32767; });
+  ASSERT_GT(fullScale, 0);
+  EXPECT_NE(loud.out.find(std::to_string(fullScale) + " samples at full scale"), std::string::npos)
+      << loud.out;
+  EXPECT_NE(loud.err.find("clipped"), std::string::npos) << loud.err;
+}
+
+TEST_F(HostProcessFormats, QuietPrintsNothingOnSuccess) {
+  WriteClip("in.wav");
+  const HostRun run = Run({"process", At("in.wav"), At("out.wav"), "--quiet"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace sonquet::test
