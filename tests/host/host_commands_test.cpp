@@ -1,0 +1,144 @@
+// The commands around process: test signals, the module list, the About
+// box, the demo, and what an interrupted run leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "host_fixture.h"
+
+namespace sonquet::test {
+namespace {
+
+using HostCommands = HostTest;
+
+int32_t Peak(const std::vector<int16_t>& samples) {
+  int32_t peak = 0;
+  for (const int16_t s : samples) peak = std::max(peak, std::abs(int32_t{s}));
+  return peak;
+}
+
+TEST_F(HostCommands, GeneratesEachSignalAsAsked) {
+  for (const char* kind : {"sweep", "impulse", "pink", "demo"}) {
+    SCOPED_TRACE(kind);
+    const std::string out = At(std::string(kind) + ".flac");
+    const HostRun run = Run({"generate", kind, out, "--rate", "22050", "--channels", "1",
+                             "--seconds", "0.5", "--level", "-6"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const host::AudioData data = host::ReadAudioFile(out);
+    EXPECT_EQ(data.format.sampleRate, 22050);
+    EXPECT_EQ(data.format.channels, 1);
+    EXPECT_EQ(data.format.frames, 11025);
+    EXPECT_NEAR(Peak(data.samples), std::lround(32767 * std::pow(10.0, -6.0 / 20.0)), 1);
+  }
+}
+
+TEST_F(HostCommands, ImpulseIsOneSampleAndNoiseFollowsItsSeed) {
+  ASSERT_EQ(Run({"generate", "impulse", At("i.wav"), "--seconds", "0.01", "--level", "0"})
+                .exitStatus,
+            0);
+  const host::AudioData impulse = host::ReadAudioFile(work() / "i.wav");
+  ASSERT_EQ(impulse.format.channels, 2);
+  EXPECT_EQ(impulse.samples[0], 32767);
+  EXPECT_EQ(impulse.samples[1], 32767);
+  EXPECT_TRUE(std::all_of(impulse.samples.begin() + 2, impulse.samples.end(),
+                          [](int16_t s) { return s == 0; }));
+
+  for (const char* name : {"a.wav", "b.wav"}) {
+    ASSERT_EQ(Run({"generate", "pink", At(name), "--seconds", "0.1", "--seed", "7"}).exitStatus, 0);
+  }
+  ASSERT_EQ(Run({"generate", "pink", At("c.wav"), "--seconds", "0.1", "--seed", "8"}).exitStatus,
+            0);
+  const auto a = host::ReadAudioFile(work() / "a.wav").samples;
+  EXPECT_EQ(a, host::ReadAudioFile(work() / "b.wav").samples);
+  EXPECT_NE(a, host::ReadAudioFile(work() / "c.wav").samples);
+}
+
+TEST_F(HostCommands, ListsModulesAndShowsTheirAboutBoxes) {
+  const HostRun list = Run({"list"});
+  ASSERT_EQ(list.exitStatus, 0) << list.err;
+  const std::vector<std::string> lines = Lines(list.out);
+  ASSERT_EQ(lines.size(), 2u) << list.out;
+  EXPECT_NE(lines[0].find("0  bass-boost"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Bass Boost"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("1  variable-filters"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("Variable Filters"), std::string::npos) << lines[1];
+
+  // Without a terminal the box is one line on stderr.
+  const HostRun boost = Run({"about", "bass-boost"});
+  ASSERT_EQ(boost.exitStatus, 0) << boost.err;
+  EXPECT_NE(boost.err.find("Bass Boost DSP Plugin"), std::string::npos) << boost.err;
+  const HostRun filters = Run({"about", "1"});
+  ASSERT_EQ(filters.exitStatus, 0) << filters.err;
+  EXPECT_NE(filters.err.find("Variable Filters DSP Plugin"), std::string::npos) << filters.err;
+  EXPECT_FALSE(std::filesystem::exists(store()));
+}
+
+TEST_F(HostCommands, DemoRunsTheClipThroughEveryModuleAndKeepsTheSettings) {
+  const std::filesystem::path folder = work() / "demo";
+  const HostRun run = Run({"demo", "--out-dir", folder.string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const host::AudioData clip = host::ReadAudioFile(folder / "demo.wav");
+  for (const char* output : {"demo-bass-boost.wav", "demo-variable-filters.wav"}) {
+    SCOPED_TRACE(output);
+    const host::AudioData processed = host::ReadAudioFile(folder / output);
+    EXPECT_EQ(processed.format.frames, clip.format.frames);
+    EXPECT_NE(processed.samples, clip.samples);
+    EXPECT_NE(run.out.find((folder / output).string()), std::string::npos) << run.out;
+  }
+  EXPECT_NE(run.out.find("frames"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(store()));
+}
+
+// A header for 16-bit stereo WAV with a data chunk longer than what is sent:
+// the host keeps reading until the writer closes.
+std::string WavHeader(uint32_t dataBytes) {
+  auto word = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                       static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+  };
+  auto half = [](uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  return "RIFF" + word(36 + dataBytes) + "WAVEfmt " + word(16) + half(1) + half(2) +
+         word(44100) + word(44100 * 4) + half(4) + half(16) + "data" + word(dataBytes);
+}
+
+TEST_F(HostCommands, InterruptedRunLeavesNoOutput) {
+  const std::filesystem::path fifo = work() / "in.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path logs = work().parent_path() / "interrupt-logs";
+  const pid_t host = StartHost({"process", fifo.string(), At("out.wav"), "--block", "64"}, logs);
+
+  std::ofstream writer(fifo, std::ios::binary);  // opens once the host reads
+  writer << WavHeader(1u << 30) << std::string(64 * 4 * 20, '\1');
+  writer.flush();
+  // The host is running once its temporary output exists.
+  auto hasPartialOutput = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(work())) {
+      if (entry.path().filename().string().starts_with(".out.wav")) return true;
+    }
+    return false;
+  };
+  for (int tries = 0; tries < 2000 && !hasPartialOutput(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(hasPartialOutput());
+  ASSERT_EQ(kill(host, SIGINT), 0);
+  writer.close();  // nothing more: writing now could meet a reader already gone
+
+  const HostRun run = FinishHost(host, logs);
+  EXPECT_EQ(run.exitStatus, 128 + SIGINT) << run.err;
+  EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"in.wav"});
+  EXPECT_FALSE(std::filesystem::exists(store()));
+}
+
+}  // namespace
+}  // namespace sonquet::test

@@ -1,0 +1,160 @@
+// How a run's parameters relate to the user's settings store: without
+// --save the store is left byte for byte as it was (or not created); with
+// --save the module's quit stores the run's four values there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "host_fixture.h"
+#include "sonquet/settings/settings_store.h"
+
+namespace sonquet::test {
+namespace {
+
+constexpr int32_t kMissing = -12345;
+
+int32_t Stored(const char16_t* name) { return settings::ReadSetting(name, kMissing); }
+
+// Sets or unsets a variable for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class HostSave : public HostTest {
+ protected:
+  void SetUp() override { WriteClip("in.wav"); }
+  std::vector<std::string> AllFourOverrides(bool save) const {
+    std::vector<std::string> args = {"process",     At("in.wav"), At("out.wav"), "--quiet",
+                                     "--module",    "variable-filters",
+                                     "--frequency", "250",        "--gain",      "-4",
+                                     "--q",         "0.5",        "--type",      "notch"};
+    if (save) args.push_back("--save");
+    return args;
+  }
+};
+
+TEST_F(HostSave, WithoutSaveTheStoreIsUntouched) {
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 80), 0);
+  ASSERT_EQ(settings::WriteSetting(u"q", 70), 0);
+  const std::string before = FileText(store());
+
+  const HostRun run = Run(AllFourOverrides(false));
+
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(FileText(store()), before);
+}
+
+TEST_F(HostSave, WithoutSaveAMissingStoreIsNotCreated) {
+  const HostRun run = Run(AllFourOverrides(false));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(store()));
+}
+
+TEST_F(HostSave, SaveStoresTheRunsParameters) {
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 80), 0);
+  const HostRun run = Run(AllFourOverrides(true));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Stored(u"frequency"), 250);
+  EXPECT_EQ(Stored(u"gain"), -4);
+  EXPECT_EQ(Stored(u"q"), 50);
+  EXPECT_EQ(Stored(u"type"), 4);
+}
+
+TEST_F(HostSave, SaveKeepsValuesTheRunDidNotChange) {
+  // 70 loads as a Q of 0.69999998: it must go back as 70, not 69.
+  ASSERT_EQ(settings::WriteSetting(u"q", 70), 0);
+  ASSERT_EQ(settings::WriteSetting(u"type", 5), 0);
+  const HostRun run = Run({"process", At("in.wav"), At("out.wav"), "--quiet", "--module",
+                           "variable-filters", "--gain", "2", "--save"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Stored(u"q"), 70);
+  EXPECT_EQ(Stored(u"type"), 5);
+  EXPECT_EQ(Stored(u"gain"), 2);
+  EXPECT_EQ(Stored(u"frequency"), 60);
+}
+
+TEST_F(HostSave, SaveReachesTheDefaultStoreWhenNoneIsNamed) {
+  const std::filesystem::path config = work() / "config";
+  const ScopedEnvironment noExplicitStore("SONQUET_REGISTRY", nullptr);
+  const ScopedEnvironment configHome("XDG_CONFIG_HOME", config.c_str());
+
+  const HostRun run = Run({"process", At("in.wav"), At("out.wav"), "--quiet", "--frequency",
+                           "90", "--save"});
+
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Stored(u"frequency"), 90);  // read from $XDG_CONFIG_HOME/sonquet too
+  EXPECT_TRUE(std::filesystem::exists(config / "sonquet" / "registry.sqlite3"));
+}
+
+// The settings command, in user units.
+using HostSettingsCommand = HostTest;
+
+TEST_F(HostSettingsCommand, SetTakesUserUnitsAndResetRestoresDefaults) {
+  struct Step {
+    std::vector<std::string> args;
+    const char16_t* name;
+    int32_t stored;
+  };
+  const Step steps[] = {
+      {{"settings", "set", "frequency", "80"}, u"frequency", 80},
+      {{"settings", "set", "gain", "-6"}, u"gain", -6},
+      {{"settings", "set", "q", "0.7"}, u"q", 70},
+      {{"settings", "set", "Q", "2"}, u"q", 200},
+      {{"settings", "set", "type", "Lowpass"}, u"type", 1},
+      {{"settings", "set", "type", "6"}, u"type", 6},
+      {{"settings", "reset", "gain"}, u"gain", 15},
+      {{"settings", "reset", "gain"}, u"type", 6},  // only the one named
+      {{"settings", "reset"}, u"type", 0},
+      {{"settings", "reset"}, u"frequency", 60},
+      {{"settings", "reset"}, u"q", 100},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args.back());
+    const HostRun run = Run(step.args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(Stored(step.name), step.stored);
+  }
+}
+
+TEST_F(HostSettingsCommand, ShowsValuesInUnitsAndTheStorePath) {
+  ASSERT_EQ(settings::WriteSetting(u"q", 70), 0);
+  ASSERT_EQ(settings::WriteSetting(u"type", 3), 0);
+  const std::string before = FileText(store());
+
+  const HostRun run = Run({"settings"});
+
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_NE(lines[0].find("60 Hz (default)"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("15 dB (default)"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("Q 0.70"), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[2].find("default"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("Bandpass"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[4].find(store().string()), std::string::npos) << lines[4];
+  EXPECT_EQ(FileText(store()), before);
+}
+
+}  // namespace
+}  // namespace sonquet::test
