@@ -3,7 +3,8 @@
 # runs the whole test suite in every checking configuration: the default
 # build, AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer, and
 # the ARMv5 soft-float cross build with its tests under qemu-arm (plus a check
-# that its per-sample loops call nothing).
+# that its per-sample loops call nothing); the default build also checks the
+# Bass Boost kernel's instruction count under callgrind.
 #
 #   scripts/check.sh            all presets
 #   scripts/check.sh default    only the named presets
@@ -14,7 +15,7 @@ presets=("$@")
 if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan arm); fi
 
 packages=(cmake g++ make pkg-config binutils libsqlite3-dev libgtest-dev libgmock-dev
-          libsndfile1-dev libcli11-dev)
+          libsndfile1-dev libcli11-dev libbenchmark-dev valgrind)
 if [[ " ${presets[*]} " == *" arm "* ]]; then
   packages+=(g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user)
 fi
@@ -42,4 +43,5 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
   if [[ "${preset}" == arm ]]; then scripts/check-arm-kernels.sh build/arm; fi
+  if [[ "${preset}" == default ]]; then scripts/check-callgrind.sh build/default; fi
 done
