@@ -71,11 +71,11 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->type_name("NAME|INDEX")
       ->capture_default_str();
   app->add_option("--frequency", options->frequency,
-                  "corner or centre frequency, whole Hz, 1..96000 [default: stored, else 60]")
+                  "corner or centre frequency, whole Hz, 20..21932 [default: stored, else 60]")
       ->type_name("HZ")
       ->check(SettingValidator(Setting::kFrequency));
   app->add_option("--gain", options->gain,
-                  "gain, whole dB, -60..60 (negative cuts) [default: stored, else 15]")
+                  "gain, whole dB, -50..50 (negative cuts) [default: stored, else 15]")
       ->type_name("DB")
       ->check(SettingValidator(Setting::kGain));
   app->add_option("--type", options->type,

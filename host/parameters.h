@@ -23,12 +23,12 @@ inline constexpr std::array<std::string_view, 8> kTypeDescriptions = {
     "Bandpass (Freq Only)", "Notch (Freq. Mute)",      "Lowshelf (Bass Boost)",
     "Highshelf (Treble Boost)", "Peaking (Freq. Boost)"};
 
-// Accepted ranges, in user units. Frequencies beyond a file's Nyquist limit
-// are still designed by the library; these bounds only catch typing errors.
-inline constexpr int32_t kMinFrequencyHz = 1;
-inline constexpr int32_t kMaxFrequencyHz = 96000;
-inline constexpr int32_t kMinGainDb = -60;
-inline constexpr int32_t kMaxGainDb = 60;
+// Accepted ranges, in user units: those of the configuration dialogs'
+// sliders, so the host offers what the player offers. Q has no slider.
+inline constexpr int32_t kMinFrequencyHz = 20;
+inline constexpr int32_t kMaxFrequencyHz = 21932;
+inline constexpr int32_t kMinGainDb = -50;
+inline constexpr int32_t kMaxGainDb = 50;
 inline constexpr double kMinQ = 0.1;  // below it the library would design with Q = 1
 inline constexpr double kMaxQ = 100.0;
 
@@ -37,7 +37,7 @@ std::optional<settings::Setting> SettingNamed(std::string_view name);
 std::string SettingName(settings::Setting setting);
 
 // Parses a value in user units to its stored number; on bad text returns
-// the reason ("must be a whole number of Hz from 1 to 96000").
+// the reason ("must be a whole number of Hz from 20 to 21932").
 struct ParsedValue {
   std::optional<int32_t> stored;
   std::string error;

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian packages), builds the default preset
+# and runs the demo: a generated bass-heavy clip through every module at the
+# user's stored settings (or the defaults), with a summary per module.
+# The settings store is the user's own and is left as it is.
+#
+#   scripts/demo.sh                   outputs in build/default/demo
+#   scripts/demo.sh --out-dir DIR     outputs in DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make pkg-config binutils libsqlite3-dev libgtest-dev libgmock-dev
+          libsndfile1-dev libcli11-dev)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target sonquet-host
+
+args=("$@")
+if ((${#args[@]} == 0)); then args=(--out-dir build/default/demo); fi
+exec build/default/bin/sonquet-host demo "${args[@]}"
