@@ -256,7 +256,9 @@ int Main(int argc, char** argv) {
   CLI::App root("Runs the sonquet effect library the way the media player does: loads "
                 "libsonquet.so and drives its modules through their descriptors.",
                 kProgramName);
-  root.require_subcommand(1);
+  // At most one; none is reported below, after an unknown word has been
+  // reported as such by the parser.
+  root.require_subcommand(0, 1);
   root.fallthrough();  // --plugin may follow the command name too
   root.get_formatter()->column_width(34);
   GlobalOptions global;
@@ -280,6 +282,11 @@ int Main(int argc, char** argv) {
     return root.exit(help);
   } catch (const CLI::ParseError& error) {
     return Report(UsageError(error.what()));
+  }
+
+  if (root.get_subcommands().empty()) {
+    return Report(UsageError("a command is required: process, about, list, settings, generate "
+                             "or demo (see --help)"));
   }
 
   try {
