@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "sonquet/dsp/biquad_state.h"
 #include "sonquet/dsp/engine.h"
@@ -14,52 +15,111 @@
 
 namespace sonquet::dsp {
 
-// Q24 words widened once per pass, so the 64-bit multiplies need no
-// per-sample sign extension.
+// The register a coefficient or history lives in during a pass. Every value
+// held fits 32 bits (Q24 words, samples x 256, y of an accepted pass); on
+// 64-bit targets it is kept sign-extended so the multiplies need no
+// per-sample widening, on 32-bit targets as is so each product is one 32x32
+// to 64-bit multiply (SMULL on ARM) rather than a 64x64 one.
+using Word = std::conditional_t<(sizeof(void*) >= 8), int64_t, int32_t>;
+
 struct KernelCoefficients {
-  int64_t a1, a2, b0, b1, b2;
+  Word a1, a2, b0, b1, b2;
 };
 
-// One channel's histories, sample x 256, held in 64-bit locals during a pass.
+// One channel's histories, sample x 256.
 struct ChannelHistory {
-  int64_t x1, x2, y1, y2;
+  Word x1, x2, y1, y2;
 };
 
-// The full product of two sign-extended 32-bit (or 33-bit) values, modulo
-// 2^64; the hardware multiply is the same as the signed one.
-constexpr uint64_t WrappingProduct(int64_t a, int64_t b) {
-  return static_cast<uint64_t>(a) * static_cast<uint64_t>(b);
+// The full product of two 32-bit values held in Words, modulo 2^64.
+constexpr uint64_t WrappingProduct(Word a, Word b) {
+  if constexpr (sizeof(Word) == sizeof(int32_t)) {
+    return static_cast<uint64_t>(int64_t{a} * int64_t{b});  // exact: |a b| <= 2^62
+  } else {
+    return static_cast<uint64_t>(a) * static_cast<uint64_t>(b);
+  }
+}
+
+// c (a + b) modulo 2^64 for 32-bit a and b. A 32-bit Word could wrap in the
+// sum, so there it is two products.
+constexpr uint64_t WrappingProductOfSum(Word c, Word a, Word b) {
+  if constexpr (sizeof(Word) == sizeof(int32_t)) {
+    return WrappingProduct(c, a) + WrappingProduct(c, b);
+  } else {
+    return WrappingProduct(c, a + b);
+  }
+}
+
+constexpr uint64_t WrappingProductOfDifference(Word c, Word a, Word b) {
+  if constexpr (sizeof(Word) == sizeof(int32_t)) {
+    return WrappingProduct(c, a) - WrappingProduct(c, b);
+  } else {
+    return WrappingProduct(c, a - b);
+  }
 }
 
 namespace detail {
 
-// y = bits 24..55 of acc fits 32 bits exactly when acc lies in [-2^55, 2^55),
-// that is when acc + 2^55 < 2^56 as unsigned. OR-ing these biased sums over a
-// pass leaves bit 56 and above clear exactly when every y fitted, which keeps
-// the test off the sample-to-sample dependency chain.
-inline constexpr uint64_t kOverflowBias = uint64_t{1} << 55;
-inline constexpr int kOverflowFlagShift = 56;
+// Whether every y of a fast pass fitted 32 bits, recorded off the
+// sample-to-sample dependency chain. On 64-bit targets y is exact and fits
+// exactly when y - 2^31 lies in [-2^32, 0), that is when its high word is all
+// ones: AND-ing these over a pass keeps that word all ones exactly when every
+// y fitted (one LEA and one AND, no constant register). On 32-bit targets y
+// is only the low word, so the test is on acc: y = bits 24..55 fits exactly
+// when acc + 2^55 < 2^56, and the bias only touches the high word of acc:
+// OR-ing those high words keeps their top byte clear exactly when all fitted.
+struct OverflowRecord {
+  static constexpr bool kWide = sizeof(Word) == sizeof(int64_t);
+  using Bits = std::conditional_t<kWide, uint64_t, uint32_t>;
+  Bits bits = kWide ? ~Bits{0} : Bits{0};
+
+  void Record(uint64_t acc, Word y) {
+    if constexpr (kWide) {
+      bits &= static_cast<uint64_t>(y) - (uint64_t{1} << 31);
+    } else {
+      bits |= static_cast<uint32_t>((acc + (uint64_t{1} << 55)) >> 32);
+    }
+  }
+  bool AllFitted() const {
+    if constexpr (kWide) {
+      return (bits >> 32) == 0xFFFFFFFFu;
+    } else {
+      return (bits >> 24) == 0;
+    }
+  }
+};
+
+// The written sample from y: floor(y / 256) clamped to int16.
+inline int16_t OutputSample(Word y) {
+  const Word sample = y >> kSampleShift;  // floor
+  if (sample != static_cast<int16_t>(sample)) return sample < 0 ? INT16_MIN : INT16_MAX;
+  return static_cast<int16_t>(sample);
+}
 
 // One sample through `Kernel`. The fast form takes y = acc >> 24 and records
-// in `overflowBits` whether it fitted; the saturating form clamps y to the
-// 32-bit range instead. Both give the same y whenever it fits.
+// in `overflow` whether it fitted 32 bits (when it did not, y as held is
+// wrong, but the pass is redone); the saturating form clamps y to the 32-bit
+// range instead. Both give the same y whenever it fits.
 template <class Kernel, bool kSaturate>
-inline int16_t Step(const KernelCoefficients& c, ChannelHistory& h, int16_t sample,
-                    uint64_t& overflowBits) {
-  const int64_t x = int64_t{sample} * (int64_t{1} << kSampleShift);
+[[gnu::always_inline]] inline int16_t Step(const KernelCoefficients& c, ChannelHistory& h, int16_t sample,
+                    OverflowRecord& overflow) {
+  const Word x = static_cast<Word>(sample) * (Word{1} << kSampleShift);
   const uint64_t acc = Kernel::Accumulate(c, x, h);
-  int64_t y = static_cast<int64_t>(acc) >> kCoefficientShift;  // floor
+  Word y;
   if constexpr (kSaturate) {
-    if (y > INT32_MAX) y = INT32_MAX;
-    if (y < INT32_MIN) y = INT32_MIN;
+    int64_t wide = static_cast<int64_t>(acc) >> kCoefficientShift;  // floor
+    if (wide > INT32_MAX) wide = INT32_MAX;
+    if (wide < INT32_MIN) wide = INT32_MIN;
+    y = static_cast<Word>(wide);
   } else {
-    overflowBits |= acc + kOverflowBias;
+    y = static_cast<Word>(static_cast<int64_t>(acc) >> kCoefficientShift);
+    overflow.Record(acc, y);
   }
   h.x2 = h.x1;
   h.x1 = x;
   h.y2 = h.y1;
   h.y1 = y;
-  return SaturatePcm16(y);
+  return OutputSample(y);
 }
 
 inline KernelCoefficients WidenCoefficients(const BiquadState& s) {
@@ -84,31 +144,57 @@ template <class Kernel>
 int16_t StepState(BiquadState& state, int channel, int16_t sample) {
   const KernelCoefficients c = WidenCoefficients(state);
   ChannelHistory h = LoadHistory(state, channel);
-  uint64_t unusedOverflowBits = 0;
-  const int16_t out = Step<Kernel, true>(c, h, sample, unusedOverflowBits);
+  OverflowRecord unused;
+  const int16_t out = Step<Kernel, true>(c, h, sample, unused);
   StoreHistory(state, channel, h);
   return out;
+}
+
+// One frame at index i (negative, from the end of the pass): channel 0, then
+// channel 1. The fast form keeps a copy of each input for a redo, stored after
+// the output: next to each other the two channels' copies would merge into one
+// unaligned 32-bit move, a memcpy call on ARMv5.
+template <class Kernel, int kChannels, bool kSaturate>
+[[gnu::always_inline]] inline void StepFrame(const KernelCoefficients& c, ChannelHistory& h0, ChannelHistory& h1,
+                      int16_t* samplesEnd, int16_t* copyEnd, std::ptrdiff_t i,
+                      OverflowRecord& overflow) {
+  const int16_t in0 = kSaturate ? copyEnd[i] : samplesEnd[i];
+  samplesEnd[i] = Step<Kernel, kSaturate>(c, h0, in0, overflow);
+  if constexpr (!kSaturate) copyEnd[i] = in0;
+  if constexpr (kChannels == 2) {
+    const int16_t in1 = kSaturate ? copyEnd[i + 1] : samplesEnd[i + 1];
+    samplesEnd[i + 1] = Step<Kernel, kSaturate>(c, h1, in1, overflow);
+    if constexpr (!kSaturate) copyEnd[i + 1] = in1;
+  }
 }
 
 // One pass of `frames` frames. The fast form filters `samples` in place and
 // keeps a copy of the inputs in `inputCopy`; it returns false when some y did
 // not fit 32 bits. The saturating form reads the inputs from `inputCopy`.
+// Two frames per round, so the history shifts become register renaming; the
+// histories are separate locals, which keeps them out of memory; one index
+// counts up to zero for both buffers.
+// Always inlined, with what it calls: a call per pass is a call in the block
+// loop, which the ARM check refuses.
 template <class Kernel, int kChannels, bool kSaturate>
-inline bool RunPass(const KernelCoefficients& c, ChannelHistory (&history)[kChannels],
+[[gnu::always_inline]] inline bool RunPass(const KernelCoefficients& c, ChannelHistory (&history)[kChannels],
                     int16_t* samples, int16_t* inputCopy, int32_t frames) {
-  ChannelHistory (&h)[kChannels] = history;
-  uint64_t overflowBits = 0;
-  const int32_t count = frames * kChannels;
-  for (int32_t i = 0; i < count; i += kChannels) {
-    for (int ch = 0; ch < kChannels; ++ch) {
-      const int16_t input = kSaturate ? inputCopy[i + ch] : samples[i + ch];
-      samples[i + ch] = Step<Kernel, kSaturate>(c, h[ch], input, overflowBits);
-      // Stored after the output: next to each other the two channels' copies
-      // merge into one unaligned 32-bit move, a memcpy call on ARMv5.
-      if constexpr (!kSaturate) inputCopy[i + ch] = input;
-    }
+  ChannelHistory h0 = history[0];
+  ChannelHistory h1 = history[kChannels - 1];
+  OverflowRecord overflow;
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(frames) * kChannels;
+  int16_t* samplesEnd = samples + count;
+  int16_t* copyEnd = inputCopy + count;
+  std::ptrdiff_t i = -count;
+  for (; i <= -2 * kChannels; i += 2 * kChannels) {
+    StepFrame<Kernel, kChannels, kSaturate>(c, h0, h1, samplesEnd, copyEnd, i, overflow);
+    StepFrame<Kernel, kChannels, kSaturate>(c, h0, h1, samplesEnd, copyEnd, i + kChannels,
+                                            overflow);
   }
-  return (overflowBits >> kOverflowFlagShift) == 0;
+  if (i < 0) StepFrame<Kernel, kChannels, kSaturate>(c, h0, h1, samplesEnd, copyEnd, i, overflow);
+  history[0] = h0;
+  history[kChannels - 1] = kChannels == 2 ? h1 : h0;
+  return overflow.AllFitted();
 }
 
 template <class Kernel, int kChannels>

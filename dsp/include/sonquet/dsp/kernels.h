@@ -12,7 +12,7 @@ namespace sonquet::dsp {
 
 // acc = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2
 struct FiveTermKernel {
-  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory& h) {
     return WrappingProduct(c.b0, x) + WrappingProduct(c.b1, h.x1) +
            WrappingProduct(c.b2, h.x2) - WrappingProduct(c.a2, h.y2) -
@@ -25,13 +25,14 @@ struct FiveTermKernel {
 namespace sonquet::dsp {
 
 // The Variable Filters kernels compute only the products their design needs;
-// each equals the five-term sum with the substitution named. Sums and
-// differences of two histories are formed in 64 bits before multiplying, so
-// none wraps at 32 bits.
+// each equals the five-term sum with the substitution named, modulo 2^64.
+// Sums and differences of two histories never wrap at 32 bits (see
+// WrappingProductOfSum); a y history is never added to anything, so the a1 y1
+// product stays last.
 
 // GlobalPreamp: acc = b0 x.
 struct LevelKernel {
-  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory&) {
     return WrappingProduct(c.b0, x);
   }
@@ -39,35 +40,35 @@ struct LevelKernel {
 
 // Lowpass, Highpass, Notch (b2 = b0): acc = b0 (x + x2) + b1 x1 - a2 y2 - a1 y1.
 struct SymmetricKernel {
-  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory& h) {
-    return WrappingProduct(c.b0, x + h.x2) + WrappingProduct(c.b1, h.x1) -
+    return WrappingProductOfSum(c.b0, x, h.x2) + WrappingProduct(c.b1, h.x1) -
            WrappingProduct(c.a2, h.y2) - WrappingProduct(c.a1, h.y1);
   }
 };
 
 // Bandpass (b1 = 0, b2 = -b0): acc = b0 (x - x2) - a2 y2 - a1 y1.
 struct BandpassKernel {
-  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory& h) {
-    return WrappingProduct(c.b0, x - h.x2) - WrappingProduct(c.a2, h.y2) -
+    return WrappingProductOfDifference(c.b0, x, h.x2) - WrappingProduct(c.a2, h.y2) -
            WrappingProduct(c.a1, h.y1);
   }
 };
 
-// Peaking (b1 = a1): acc = b0 x + b2 x2 - a2 y2 + a1 (x1 - y1).
+// Peaking (b1 = a1): acc = b0 x + a1 x1 + b2 x2 - a2 y2 - a1 y1.
 struct PeakingKernel {
-  static constexpr uint64_t Accumulate(const KernelCoefficients& c, int64_t x,
+  static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory& h) {
-    return WrappingProduct(c.b0, x) + WrappingProduct(c.b2, h.x2) - WrappingProduct(c.a2, h.y2) +
-           WrappingProduct(c.a1, h.x1 - h.y1);
+    return WrappingProduct(c.b0, x) + WrappingProduct(c.a1, h.x1) + WrappingProduct(c.b2, h.x2) -
+           WrappingProduct(c.a2, h.y2) - WrappingProduct(c.a1, h.y1);
   }
 };
 
 // A type with no design: y = 0, so the output is silence while the x
 // histories still shift.
 struct SilenceKernel {
-  static constexpr uint64_t Accumulate(const KernelCoefficients&, int64_t,
+  static constexpr uint64_t Accumulate(const KernelCoefficients&, Word,
                                        const ChannelHistory&) {
     return 0;
   }
