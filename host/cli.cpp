@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "configure_run.h"
 #include "demo_run.h"
 #include "host_error.h"
 #include "interruption.h"
@@ -122,6 +123,21 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             if (const std::string warning = ClippingWarning(stats); !warning.empty()) {
               std::fprintf(stderr, "%s\n", warning.c_str());
             }
+          }};
+}
+
+Command AddConfigureCommand(CLI::App& root, const GlobalOptions& global) {
+  CLI::App* app = root.add_subcommand(
+      "configure", "Run a module's settings dialog in the terminal, then save the settings");
+  app->footer(
+      "Keys: Tab / Shift-Tab next / previous control; Left/Right one slider step, PgUp/PgDn a "
+      "fifth of the range, Home/End either end; Up/Down the filter type; Esc or q closes. "
+      "Every change is live; closing saves all four settings.");
+  auto module = std::make_shared<std::string>();
+  app->add_option("MODULE", *module, "bass-boost (0) or variable-filters (1)")->required();
+  return {app, [module, &global] {
+            PluginLibrary library(global.Plugin());
+            RunConfigure(library, library.Resolve(*module, "MODULE").index);
           }};
 }
 
@@ -266,12 +282,11 @@ int Main(int argc, char** argv) {
                   "effect library to load [default: libsonquet.so beside this program]")
       ->type_name("PATH");
 
-  // One entry per command. `configure MODULE` (the module's settings dialog)
-  // joins them once the emulated dialog manager exists.
   const std::vector<Command> commands = {
-      AddProcessCommand(root, global), AddAboutCommand(root, global),
-      AddListCommand(root, global),    AddSettingsCommand(root),
-      AddGenerateCommand(root),        AddDemoCommand(root, global),
+      AddProcessCommand(root, global), AddConfigureCommand(root, global),
+      AddAboutCommand(root, global),   AddListCommand(root, global),
+      AddSettingsCommand(root),        AddGenerateCommand(root),
+      AddDemoCommand(root, global),
   };
 
   try {
@@ -285,8 +300,8 @@ int Main(int argc, char** argv) {
   }
 
   if (root.get_subcommands().empty()) {
-    return Report(UsageError("a command is required: process, about, list, settings, generate "
-                             "or demo (see --help)"));
+    return Report(UsageError("a command is required: process, configure, about, list, settings, "
+                             "generate or demo (see --help)"));
   }
 
   try {

@@ -128,4 +128,16 @@ void PluginLibrary::Attach(plugin::DSPModule& module) const {
   module.moduleInstance = static_cast<platform::ModuleHandle>(handle_);
 }
 
+// Without the Bass Boost init, Variable Filters would run (and its dialog
+// open, and quit save) at the load-time 0 Hz and 0 dB.
+void InitModule(const PluginLibrary& library, plugin::DSPModule& module, int32_t moduleIndex) {
+  if (moduleIndex != plugin::kBassBoostModuleIndex) {
+    if (plugin::DSPModule* boost = library.Module(plugin::kBassBoostModuleIndex)) {
+      library.Attach(*boost);
+      boost->init();
+    }
+  }
+  module.init();
+}
+
 }  // namespace sonquet::host

@@ -47,6 +47,11 @@ class PluginLibrary {
   GetModuleFunction getModule_ = nullptr;
 };
 
+// Runs `module`'s init so that all four parameters come from the store. Each
+// init loads only its own group (Bass Boost frequency and gain, Variable
+// Filters q and type); for Variable Filters the Bass Boost init runs first.
+void InitModule(const PluginLibrary& library, plugin::DSPModule& module, int32_t moduleIndex);
+
 std::string Utf16ToUtf8(const char16_t* text);
 
 }  // namespace sonquet::host

@@ -17,21 +17,6 @@ namespace {
 constexpr int32_t kBitsPerSample = 16;
 constexpr int32_t kMostFilteredChannels = 2;
 
-// The four parameters are shared by both modules, but each module's init
-// loads only its own group: Bass Boost frequency and gain, Variable Filters
-// q and type. The player gives the filters their frequency and gain through
-// the configuration dialog; the host has none, so it runs the Bass Boost
-// init first to load them from the store as well.
-void InitModule(const PluginLibrary& library, plugin::DSPModule& module, int32_t moduleIndex) {
-  if (moduleIndex != plugin::kBassBoostModuleIndex) {
-    if (plugin::DSPModule* boost = library.Module(plugin::kBassBoostModuleIndex)) {
-      library.Attach(*boost);
-      boost->init();
-    }
-  }
-  module.init();
-}
-
 }  // namespace
 
 RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request) {

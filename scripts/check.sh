@@ -14,25 +14,11 @@ cd "$(dirname "$0")/.."
 presets=("$@")
 if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan arm); fi
 
-packages=(cmake g++ make pkg-config binutils libsqlite3-dev libgtest-dev libgmock-dev
-          libsndfile1-dev libcli11-dev libbenchmark-dev valgrind)
+extra=()
 if [[ " ${presets[*]} " == *" arm "* ]]; then
-  packages+=(g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user)
+  extra+=(g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user)
 fi
-
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]})); then
-  echo "Installing missing packages: ${missing[*]}"
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/install-packages.sh "${extra[@]}"
 
 jobs=$(nproc)
 

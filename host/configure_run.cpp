@@ -1,0 +1,40 @@
+#include "configure_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host_error.h"
+#include "sonquet/platform/resources.h"
+#include "terminal_dialog.h"
+
+namespace sonquet::host {
+
+void RunConfigure(const PluginLibrary& library, int32_t moduleIndex) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    throw UsageError("configure: needs a terminal on standard input and output");
+  }
+  plugin::DSPModule* module = library.Module(moduleIndex);
+  library.Attach(*module);
+  InitModule(library, *module, moduleIndex);
+
+  const auto dialogTemplate =
+      platform::FindDialogResource(module->moduleInstance, module->dialogResourceId);
+  if (dialogTemplate.empty() || module->dialogProc == nullptr) {
+    throw RuntimeFailure("configure: the library has no dialog " +
+                         std::to_string(module->dialogResourceId) + " for this module");
+  }
+  {
+    TerminalDialog terminal;
+    platform::emulated::ScopedDialogEventSource user(terminal);
+    platform::RunModalDialog(module->moduleInstance, dialogTemplate, module->hostWindow,
+                             module->dialogProc, 0);
+  }
+  if (const int32_t status = module->quit(); status != 0) {
+    throw RuntimeFailure("configure: the settings could not be saved (status " +
+                         std::to_string(status) + ")");
+  }
+}
+
+}  // namespace sonquet::host

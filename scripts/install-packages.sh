@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whichever Debian packages the default build needs
+# (plus any named on the command line) are not installed yet.
+#
+#   scripts/install-packages.sh [EXTRA_PACKAGE...]
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config binutils
+          libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libsndfile1-dev libcli11-dev libncurses-dev
+          tmux valgrind "$@")
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
