@@ -1,5 +1,7 @@
 #include "plugin_library.h"
 
+#include "sonquet/platform/emulated/utf16.h"
+
 #include <dlfcn.h>
 
 #include <cctype>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "host_error.h"
+#include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::host {
 namespace {
@@ -46,33 +49,7 @@ std::filesystem::path DefaultPluginPath() {
 }
 
 std::string Utf16ToUtf8(const char16_t* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    char32_t code = *p;
-    if (code >= 0xD800 && code <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;  // an unpaired surrogate
-    }
-    if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-  }
-  return out;
+  return platform::emulated::Utf16ToUtf8(platform::emulated::NulTerminatedView(text));
 }
 
 PluginLibrary::PluginLibrary(const std::filesystem::path& path) : path_(path) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host_error.h"
-#include "plugin_library.h"
+#include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::host {
 
@@ -30,7 +30,7 @@ int Column(int16_t x) { return kLeft + 1 + x / kUnitsPerColumn; }
 int Row(int16_t y) { return kTop + 1 + y / kUnitsPerRow; }
 int Cells(int16_t width) { return std::max(1, width / kUnitsPerColumn); }
 
-std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text.c_str()); }
+std::string Utf8(const std::u16string& text) { return platform::emulated::Utf16ToUtf8(text); }
 
 bool TakesFocus(const ControlView& control) {
   return (control.style & kTabStopStyle) != 0 &&

@@ -1,7 +1,7 @@
 // The dialog operations of the platform interface, on emulated dialogs.
 #include "dialog_window.h"
 #include "sonquet/platform/dialog.h"
-#include "utf16.h"
+#include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::platform {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "sonquet/platform/emulated/message_box_testing.h"
-#include "utf16.h"
+#include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::platform {
 namespace {

@@ -12,7 +12,7 @@
 #include "registry_hooks.h"
 #include "registry_key_path.h"
 #include "registry_path.h"
-#include "utf16.h"
+#include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::platform {
 namespace {

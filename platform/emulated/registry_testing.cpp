@@ -5,7 +5,7 @@
 
 #include "registry_hooks.h"
 #include "sonquet/platform/emulated/registry_testing.h"
-#include "utf16.h"
+#include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::platform::emulated {
 namespace {

@@ -1,4 +1,4 @@
-#include "utf16.h"
+#include "sonquet/platform/emulated/utf16.h"
 
 #include <cstdint>
 
