@@ -27,8 +27,7 @@ namespace sonquet::dsp {
 // The Variable Filters kernels compute only the products their design needs;
 // each equals the five-term sum with the substitution named, modulo 2^64.
 // Sums and differences of two histories never wrap at 32 bits (see
-// WrappingProductOfSum); a y history is never added to anything, so the a1 y1
-// product stays last.
+// WrappingProductOfSum).
 
 // GlobalPreamp: acc = b0 x.
 struct LevelKernel {
@@ -56,12 +55,12 @@ struct BandpassKernel {
   }
 };
 
-// Peaking (b1 = a1): acc = b0 x + a1 x1 + b2 x2 - a2 y2 - a1 y1.
+// Peaking (b1 = a1): acc = b0 x + b2 x2 - a2 y2 + a1 (x1 - y1).
 struct PeakingKernel {
   static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory& h) {
-    return WrappingProduct(c.b0, x) + WrappingProduct(c.a1, h.x1) + WrappingProduct(c.b2, h.x2) -
-           WrappingProduct(c.a2, h.y2) - WrappingProduct(c.a1, h.y1);
+    return WrappingProduct(c.b0, x) + WrappingProduct(c.b2, h.x2) - WrappingProduct(c.a2, h.y2) +
+           WrappingProductOfDifference(c.a1, h.x1, h.y1);
   }
 };
 
