@@ -1,5 +1,6 @@
 #include "process_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <span>
@@ -16,6 +17,10 @@ namespace {
 
 constexpr int32_t kBitsPerSample = 16;
 constexpr int32_t kMostFilteredChannels = 2;
+// Read and write size: 16 buffers of the default 4096 stereo frames, so the
+// system calls cost little, while the chunk stays in a core's L2 cache
+// between reading, filtering and writing.
+constexpr int64_t kChunkBytes = 256 * 1024;
 
 }  // namespace
 
@@ -38,7 +43,7 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
                  "passes through untouched\n",
                  request.input.string().c_str(), format.channels);
   }
-  AudioWriter writer(request.output, format.sampleRate, format.channels);
+  AudioWriter writer(request.output, format.sampleRate, format.channels, format.frames);
 
   RegistryOverlay overlay(request.overrides);
   library.Attach(*module);
@@ -47,21 +52,33 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   RunStats stats;
   stats.sampleRate = format.sampleRate;
   ProgressBar progress(request.showProgress, format.frames, request.input.filename().string());
-  std::vector<int16_t> buffer(static_cast<size_t>(request.blockFrames) *
-                              static_cast<size_t>(format.channels));
+  // The file is read and written a chunk of whole buffers at a time, and
+  // each buffer of the chunk goes to process in turn: the module sees the
+  // same buffers as with one read per buffer, for a fraction of the calls.
+  const int64_t blockFrames = request.blockFrames;
+  const int64_t blocksPerChunk =
+      std::max<int64_t>(1, kChunkBytes / (blockFrames * format.channels *
+                                          static_cast<int64_t>(sizeof(int16_t))));
+  const int64_t chunkFrames = blocksPerChunk * blockFrames;
+  std::vector<int16_t> chunk(static_cast<size_t>(chunkFrames * format.channels));
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     StopIfInterrupted();
-    const int64_t frames = reader.Read(buffer.data(), request.blockFrames);
+    const int64_t frames = reader.Read(chunk.data(), chunkFrames);
     if (frames == 0) break;
-    const std::span<const int16_t> block(buffer.data(), static_cast<size_t>(frames * format.channels));
-    stats.inputFullScale += CountFullScale(block);
-    // Every buffer goes to the module, whatever its format: the module
-    // itself leaves what it does not filter untouched.
-    module->process(buffer.data(), static_cast<int32_t>(frames), format.channels, kBitsPerSample,
-                    format.sampleRate);
-    stats.outputFullScale += CountFullScale(block);
-    writer.Write(buffer.data(), frames);
+    for (int64_t done = 0; done < frames; done += blockFrames) {
+      StopIfInterrupted();
+      const int64_t blockLength = std::min(blockFrames, frames - done);
+      const std::span<int16_t> block(chunk.data() + done * format.channels,
+                                     static_cast<size_t>(blockLength * format.channels));
+      stats.inputFullScale += CountFullScale(block);
+      // Every buffer goes to the module, whatever its format: the module
+      // itself leaves what it does not filter untouched.
+      module->process(block.data(), static_cast<int32_t>(blockLength), format.channels,
+                      kBitsPerSample, format.sampleRate);
+      stats.outputFullScale += CountFullScale(block);
+    }
+    writer.Write(chunk.data(), frames);
     stats.frames += frames;
     progress.Update(stats.frames);
   }

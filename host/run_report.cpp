@@ -14,8 +14,26 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 int64_t CountFullScale(std::span<const int16_t> samples) {
-  return std::count_if(samples.begin(), samples.end(),
-                       [](int16_t s) { return s >= 32767 || s <= -32767; });
+  // s + 32766 taken as unsigned 16 bits is 65533..65535 exactly for 32767,
+  // -32768 and -32767. Counted in runs of a fixed length into a 16-bit
+  // counter, the loop compiles to 16-bit vector compares at -O2; counting
+  // into 64 bits one sample at a time (std::count_if) cost a sixth of the
+  // host's time on a long file.
+  constexpr auto kFullScale = [](int16_t s) {
+    return static_cast<uint16_t>(static_cast<uint16_t>(s) + 32766U) >= 65533U;
+  };
+  constexpr size_t kRun = 256;  // a run's count fits in 16 bits
+  const int16_t* sample = samples.data();
+  const size_t size = samples.size();
+  int64_t count = 0;
+  size_t i = 0;
+  for (; i + kRun <= size; i += kRun) {
+    uint16_t run = 0;
+    for (size_t j = 0; j < kRun; ++j) run = static_cast<uint16_t>(run + kFullScale(sample[i + j]));
+    count += run;
+  }
+  for (; i < size; ++i) count += kFullScale(sample[i]);
+  return count;
 }
 
 std::string FormatSummary(const RunStats& stats) {

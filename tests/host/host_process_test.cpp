@@ -2,11 +2,14 @@
 // one call: buffering, file I/O and the way parameters reach the module
 // change nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
+#include "run_report.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/biquad_state.h"
 #include "sonquet/dsp/variable_filters.h"
@@ -135,12 +138,52 @@ TEST_F(HostProcessFormats, SummarisesAndWarnsOnlyWhenTheOutputClips) {
   EXPECT_NE(loud.err.find("clipped"), std::string::npos) << loud.err;
 }
 
+// The writer reserves the space of the frames it expects (the input
+// header's count); a file that ends up shorter gives back what was
+// reserved past its end.
+TEST_F(HostProcessFormats, AShorterOutputThanExpectedKeepsNoReservedSpace) {
+  constexpr int64_t kWrittenFrames = 44100;
+  const std::vector<int16_t> samples(kWrittenFrames * 2, 1000);
+  {
+    host::AudioWriter writer(work() / "out.wav", 44100, 2, 10 * kWrittenFrames);
+    writer.Write(samples.data(), kWrittenFrames);
+    writer.Commit();
+  }
+  EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").samples, samples);
+  struct stat out {};
+  ASSERT_EQ(::stat(At("out.wav").c_str(), &out), 0);
+  // 1.7 MB reserved against 176 KB written.
+  EXPECT_LT(static_cast<int64_t>(out.st_blocks) * 512, out.st_size + 256 * 1024);
+}
+
 TEST_F(HostProcessFormats, QuietPrintsNothingOnSuccess) {
   WriteClip("in.wav");
   const HostRun run = Run({"process", At("in.wav"), At("out.wav"), "--quiet"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
+}
+
+// Full scale is +32767, -32767 and -32768. The count runs in fixed-length
+// runs plus a tail; each length puts full-scale samples at both ends and in
+// the middle, among their nearest neighbours that are not full scale.
+TEST(CountFullScale, CountsTheThreeExtremesAtAnyLengthAndPosition) {
+  for (const size_t length : {0u, 1u, 2u, 255u, 256u, 257u, 511u, 512u, 4099u}) {
+    std::vector<int16_t> samples(length);
+    for (size_t i = 0; i < length; ++i) {
+      samples[i] = static_cast<int16_t>(i % 2 == 0 ? 32766 : -32766);
+    }
+    int64_t expected = 0;
+    for (const size_t at : {size_t{0}, length / 2, length - 1}) {
+      if (at >= length || (samples[at] != 32766 && samples[at] != -32766)) continue;
+      const int16_t extremes[] = {32767, -32767, -32768};
+      samples[at] = extremes[(at + expected) % 3];
+      ++expected;
+    }
+    EXPECT_EQ(host::CountFullScale(samples), expected) << length << " samples";
+  }
+  EXPECT_EQ(host::CountFullScale(std::vector<int16_t>(1000, -32768)), 1000);
+  EXPECT_EQ(host::CountFullScale(std::vector<int16_t>(1000, 0)), 0);
 }
 
 }  // namespace
