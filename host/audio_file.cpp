@@ -92,7 +92,7 @@ int OutputFormatFor(const std::filesystem::path& path) {
 }
 
 AudioWriter::AudioWriter(const std::filesystem::path& destination, int32_t sampleRate,
-                         int32_t channels, int64_t expectedFrames)
+                         int32_t channels)
     : destination_(destination) {
   SF_INFO info{};
   info.samplerate = sampleRate;
@@ -116,17 +116,11 @@ AudioWriter::AudioWriter(const std::filesystem::path& destination, int32_t sampl
                          std::strerror(errno));
   }
   temporary_ = pattern;
-  fd_ = fd;
   ::fchmod(fd, NewFileMode());
-  if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 && expectedFrames > 0) {
-    Preallocate(expectedFrames * channels * static_cast<int64_t>(sizeof(int16_t)));
-  }
-  // The descriptor stays ours: Commit() trims the preallocation after
-  // libsndfile has finished the file.
-  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (file_ == nullptr) {
     const std::string reason = sf_strerror(nullptr);
-    ::close(std::exchange(fd_, -1));
+    ::close(fd);
     std::filesystem::remove(temporary_);
     throw RuntimeFailure(Name(destination) + ": cannot write: " + reason);
   }
@@ -134,7 +128,6 @@ AudioWriter::AudioWriter(const std::filesystem::path& destination, int32_t sampl
 
 AudioWriter::~AudioWriter() {
   if (file_ != nullptr) sf_close(file_);
-  if (fd_ >= 0) ::close(fd_);
   if (!committed_) {
     std::error_code ignored;
     std::filesystem::remove(temporary_, ignored);
@@ -149,20 +142,6 @@ void AudioWriter::Write(const int16_t* samples, int64_t frames) {
   }
 }
 
-void AudioWriter::Preallocate(int64_t bytes) {
-  // Reserves the samples' blocks up front (the file's size stays what has
-  // been written). Besides sparing the file system the block-by-block
-  // allocation, this keeps ext4 from writing the whole file out inside the
-  // final rename: it does that for a rename over an existing file when the
-  // new file's blocks are not allocated yet (its auto_da_alloc heuristic),
-  // which took longer than the filtering on a 10-minute file. The rename is
-  // still the only way the output appears; the data now reaches the disk
-  // when the kernel writes it back, as for a file written in place (the
-  // host never synced it). Where the file system cannot preallocate, the
-  // file is written as before.
-  preallocated_ = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0;
-}
-
 void AudioWriter::Commit() {
   // Closing flushes the encoder and finishes the header: it can fail too.
   SNDFILE* file = std::exchange(file_, nullptr);
@@ -170,16 +149,6 @@ void AudioWriter::Commit() {
   if (closeStatus != 0) {
     throw RuntimeFailure(Name(destination_) + ": cannot finish the file: " +
                          sf_error_number(closeStatus));
-  }
-  // A shorter file than the input's header announced keeps no reserved
-  // blocks past its end: truncating to its own size frees them.
-  struct stat written {};
-  if (preallocated_ &&
-      (::fstat(fd_, &written) != 0 || ::ftruncate(fd_, written.st_size) != 0)) {
-    throw RuntimeFailure(Name(destination_) + ": cannot finish the file: " + std::strerror(errno));
-  }
-  if (::close(std::exchange(fd_, -1)) != 0) {
-    throw RuntimeFailure(Name(destination_) + ": cannot finish the file: " + std::strerror(errno));
   }
   if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
     throw RuntimeFailure(Name(destination_) + ": cannot replace: " + std::strerror(errno));
@@ -209,7 +178,7 @@ AudioData ReadAudioFile(const std::filesystem::path& path) {
 
 void WriteAudioFile(const std::filesystem::path& path, const AudioData& data) {
   const int64_t frames = static_cast<int64_t>(data.samples.size()) / data.format.channels;
-  AudioWriter writer(path, data.format.sampleRate, data.format.channels, frames);
+  AudioWriter writer(path, data.format.sampleRate, data.format.channels);
   writer.Write(data.samples.data(), frames);
   writer.Commit();
 }

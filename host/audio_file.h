@@ -38,12 +38,10 @@ class AudioReader {
 // Writes a temporary file beside the destination and renames it over the
 // destination only in Commit(), so a failed or interrupted run leaves no
 // partial output. The container follows the destination's extension
-// (WAV when it has none we know). `expectedFrames`, when known (> 0),
-// reserves the space of that many 16-bit PCM frames on disk up front.
+// (WAV when it has none we know).
 class AudioWriter {
  public:
-  AudioWriter(const std::filesystem::path& destination, int32_t sampleRate, int32_t channels,
-              int64_t expectedFrames = 0);
+  AudioWriter(const std::filesystem::path& destination, int32_t sampleRate, int32_t channels);
   ~AudioWriter();  // removes the temporary file unless committed
   AudioWriter(const AudioWriter&) = delete;
   AudioWriter& operator=(const AudioWriter&) = delete;
@@ -52,13 +50,9 @@ class AudioWriter {
   void Commit();
 
  private:
-  void Preallocate(int64_t bytes);
-
   std::filesystem::path destination_;
   std::filesystem::path temporary_;
-  int fd_ = -1;  // the temporary file, closed after libsndfile is done with it
   SNDFILE* file_ = nullptr;
-  bool preallocated_ = false;
   bool committed_ = false;
 };
 

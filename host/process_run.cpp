@@ -43,7 +43,7 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
                  "passes through untouched\n",
                  request.input.string().c_str(), format.channels);
   }
-  AudioWriter writer(request.output, format.sampleRate, format.channels, format.frames);
+  AudioWriter writer(request.output, format.sampleRate, format.channels);
 
   RegistryOverlay overlay(request.overrides);
   library.Attach(*module);

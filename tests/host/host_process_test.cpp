@@ -2,7 +2,6 @@
 // one call: buffering, file I/O and the way parameters reach the module
 // change nothing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -136,24 +135,6 @@ TEST_F(HostProcessFormats, SummarisesAndWarnsOnlyWhenTheOutputClips) {
   EXPECT_NE(loud.out.find(std::to_string(fullScale) + " samples at full scale"), std::string::npos)
       << loud.out;
   EXPECT_NE(loud.err.find("clipped"), std::string::npos) << loud.err;
-}
-
-// The writer reserves the space of the frames it expects (the input
-// header's count); a file that ends up shorter gives back what was
-// reserved past its end.
-TEST_F(HostProcessFormats, AShorterOutputThanExpectedKeepsNoReservedSpace) {
-  constexpr int64_t kWrittenFrames = 44100;
-  const std::vector<int16_t> samples(kWrittenFrames * 2, 1000);
-  {
-    host::AudioWriter writer(work() / "out.wav", 44100, 2, 10 * kWrittenFrames);
-    writer.Write(samples.data(), kWrittenFrames);
-    writer.Commit();
-  }
-  EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").samples, samples);
-  struct stat out {};
-  ASSERT_EQ(::stat(At("out.wav").c_str(), &out), 0);
-  // 1.7 MB reserved against 176 KB written.
-  EXPECT_LT(static_cast<int64_t>(out.st_blocks) * 512, out.st_size + 256 * 1024);
 }
 
 TEST_F(HostProcessFormats, QuietPrintsNothingOnSuccess) {
