@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "host_error.h"
+#include "sonquet/platform/emulated/registry_path.h"
 #include "sonquet/platform/registry.h"
 #include "sonquet/settings/settings_store.h"
 
@@ -21,19 +22,8 @@ std::optional<std::string> Environment(const char* name) {
 }  // namespace
 
 std::filesystem::path UserStorePath() {
-  const std::filesystem::path file = "sonquet/registry.sqlite3";
-  if (const auto explicitFile = Environment(kStoreVariable); explicitFile && !explicitFile->empty()) {
-    return *explicitFile;
-  }
-  // Relative values are invalid by the XDG rules and ignored.
-  if (const auto configHome = Environment("XDG_CONFIG_HOME");
-      configHome && configHome->starts_with('/')) {
-    return std::filesystem::path(*configHome) / file;
-  }
-  if (const auto home = Environment("HOME"); home && !home->empty()) {
-    return std::filesystem::path(*home) / ".config" / file;
-  }
-  return {};
+  const std::optional<std::string> path = platform::emulated::RegistryFilePath();
+  return path ? std::filesystem::path(*path) : std::filesystem::path();
 }
 
 ParameterSet ReadStoredParameters() {

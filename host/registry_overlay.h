@@ -13,9 +13,7 @@
 namespace sonquet::host {
 
 // The store the library uses with the current environment (the emulated
-// registry's own rule): $SONQUET_REGISTRY, else
-// $XDG_CONFIG_HOME/sonquet/registry.sqlite3, else
-// ~/.config/sonquet/registry.sqlite3.
+// registry's own rule); empty when none can be named.
 std::filesystem::path UserStorePath();
 
 // What the current store holds for each setting; a setting that is not

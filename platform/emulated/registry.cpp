@@ -11,7 +11,7 @@
 #include "registry_handles.h"
 #include "registry_hooks.h"
 #include "registry_key_path.h"
-#include "registry_path.h"
+#include "sonquet/platform/emulated/registry_path.h"
 #include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::platform {

@@ -1,4 +1,4 @@
-#include "registry_path.h"
+#include "sonquet/platform/emulated/registry_path.h"
 
 #include <cstdlib>
 #include <string_view>
