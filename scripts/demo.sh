@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 scripts/install-packages.sh
 
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target sonquet-host
+cmake --build --preset default -j "$(nproc)"
 
 args=("$@")
 if ((${#args[@]} == 0)); then args=(--out-dir build/default/demo); fi
