@@ -2,21 +2,15 @@
 
 #include "sonquet/dsp/block_loop.h"
 #include "sonquet/dsp/kernels.h"
+#include "sonquet/platform/math.h"
 
 namespace sonquet::dsp {
 
 namespace {
 constexpr double kQ24Scale = 16777216.0;  // 2^24
-constexpr double kInt32Limit = 2147483648.0;  // 2^31
 }  // namespace
 
-int32_t ToQ24(double v) {
-  const double scaled = v * kQ24Scale;
-  if (scaled != scaled) return 0;  // NaN
-  if (scaled >= kInt32Limit) return INT32_MAX;
-  if (scaled <= -kInt32Limit - 1.0) return INT32_MIN;
-  return static_cast<int32_t>(scaled);  // truncates toward zero
-}
+int32_t ToQ24(double v) { return platform::TruncateToInt32(v * kQ24Scale); }
 
 void StoreDesign(BiquadState& state, const BiquadDesign& design) {
   state.a1 = ToQ24(design.a1);

@@ -2,27 +2,13 @@
 
 #include <bit>
 
+#include "sonquet/platform/math.h"
+
 namespace sonquet::settings {
 
 namespace {
 
 constexpr float kQStoredScale = std::bit_cast<float>(0x3C23D70Au);  // float nearest 0.01
-constexpr double kInt32Limit = 2147483648.0;                         // 2^31
-
-// Nearest integer (halves away from zero), clamped to the 32-bit range.
-int32_t RoundToInt32(double v) {
-  if (v != v) return 0;  // NaN
-  if (v >= kInt32Limit) return INT32_MAX;
-  if (v <= -kInt32Limit) return INT32_MIN;
-  const auto whole = static_cast<int64_t>(v);  // |v| < 2^31: exact fraction below
-  const double fraction = v - static_cast<double>(whole);
-  int64_t rounded = whole;
-  if (fraction >= 0.5) ++rounded;
-  if (fraction <= -0.5) --rounded;
-  if (rounded > INT32_MAX) return INT32_MAX;
-  if (rounded < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(rounded);
-}
 
 // frequency, gain or type, const or not.
 template <class Params>
@@ -44,7 +30,7 @@ double QFromStored(int32_t stored) {
   return static_cast<double>(product);
 }
 
-int32_t StoredFromQ(double q) { return RoundToInt32(q * 100.0); }
+int32_t StoredFromQ(double q) { return platform::RoundToInt32(q * 100.0); }
 
 double CurrentValue(const SharedParams& params, Setting setting) {
   if (setting == Setting::kQ) return params.q.load(std::memory_order_relaxed);

@@ -11,15 +11,6 @@ namespace {
 constexpr float kFrequencyScale = std::bit_cast<float>(0x3D4CCCCDu);  // float nearest 0.05
 constexpr float kPositionScale = std::bit_cast<float>(0x3A83126Fu);   // float nearest 0.001
 constexpr double kLowestFrequency = 20.0;
-constexpr double kInt32Limit = 2147483648.0;
-
-// Truncation toward zero, clamped to the 32-bit range; NaN gives 0.
-int32_t TruncateToInt32(double v) {
-  if (v != v) return 0;
-  if (v >= kInt32Limit) return INT32_MAX;
-  if (v <= -kInt32Limit - 1.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
@@ -27,12 +18,12 @@ int32_t FrequencyToPosition(int32_t frequencyHz) {
   // No logarithm below 1 Hz x 20: such a frequency sits at the bottom.
   if (frequencyHz <= 0) return 0;
   const float scaled = static_cast<float>(frequencyHz) * kFrequencyScale;
-  return TruncateToInt32(platform::Log(static_cast<double>(scaled)) * 1000.0);
+  return platform::TruncateToInt32(platform::Log(static_cast<double>(scaled)) * 1000.0);
 }
 
 int32_t PositionToFrequency(int32_t position) {
   const float scaled = static_cast<float>(position) * kPositionScale;
-  return TruncateToInt32(platform::Exp(static_cast<double>(scaled)) * kLowestFrequency);
+  return platform::TruncateToInt32(platform::Exp(static_cast<double>(scaled)) * kLowestFrequency);
 }
 
 OpeningPosition FrequencyOpeningPosition(int32_t frequencyHz) {

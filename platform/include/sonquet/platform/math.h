@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 // Deterministic double-precision math. The C libraries of our targets round
 // sin, cos, pow, exp and log differently in the last bit, which would change
@@ -17,5 +18,10 @@ double Exp(double x);
 double Log(double x);  // natural logarithm
 double Pow(double x, double y);
 double Sqrt(double x);
+
+// Conversions defined for every double: beyond the 32-bit range the result
+// clamps to its nearer end, and NaN gives 0.
+int32_t TruncateToInt32(double x);  // toward zero
+int32_t RoundToInt32(double x);     // to nearest, halves away from zero
 
 }  // namespace sonquet::platform
