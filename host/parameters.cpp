@@ -8,6 +8,7 @@
 
 #include "host_error.h"
 #include "plugin_library.h"
+#include "sonquet/ui/filter_type_list.h"
 
 namespace sonquet::host {
 namespace {
@@ -122,7 +123,7 @@ std::string DescribeStored(Setting setting, int32_t stored) {
     case Setting::kType:
       if (stored >= 0 && stored < static_cast<int32_t>(kTypeNames.size())) {
         return std::to_string(stored) + " " + std::string(kTypeNames[static_cast<size_t>(stored)]) +
-               ": " + std::string(kTypeDescriptions[static_cast<size_t>(stored)]);
+               ": " + Utf16ToUtf8(ui::kFilterTypeListEntries[static_cast<size_t>(stored)]);
       }
       return std::to_string(stored) + " (no such type: filters to silence)";
   }

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "sonquet/dsp/biquad_design.h"
 #include "sonquet/settings/settings_table.h"
+#include "sonquet/ui/slider_mapping.h"
 
 // The four effect parameters in the units people use (Hz, dB, Q, type by
 // name) and their stored numbers (settings_table.h). The process options and
@@ -17,19 +19,14 @@ namespace sonquet::host {
 inline constexpr std::array<std::string_view, 8> kTypeNames = {
     "global-preamp", "lowpass", "highpass", "bandpass",
     "notch",         "lowshelf", "highshelf", "peaking"};
-// What each type does, as the configuration dialog lists it.
-inline constexpr std::array<std::string_view, 8> kTypeDescriptions = {
-    "Global Preamp",        "Lowpass (Bass Only)",     "Highpass (Treble Only)",
-    "Bandpass (Freq Only)", "Notch (Freq. Mute)",      "Lowshelf (Bass Boost)",
-    "Highshelf (Treble Boost)", "Peaking (Freq. Boost)"};
 
 // Accepted ranges, in user units: those of the configuration dialogs'
 // sliders, so the host offers what the player offers. Q has no slider.
 inline constexpr int32_t kMinFrequencyHz = 20;
 inline constexpr int32_t kMaxFrequencyHz = 21932;
-inline constexpr int32_t kMinGainDb = -50;
-inline constexpr int32_t kMaxGainDb = 50;
-inline constexpr double kMinQ = 0.1;  // below it the library would design with Q = 1
+inline constexpr int32_t kMinGainDb = -ui::kGainSliderOffset;
+inline constexpr int32_t kMaxGainDb = ui::kGainSliderMax - ui::kGainSliderOffset;
+inline constexpr double kMinQ = dsp::kMinQ;  // below it the library designs with Q = 1
 inline constexpr double kMaxQ = 100.0;
 
 // The setting a name ("frequency", "gain", "q", "type") stands for.

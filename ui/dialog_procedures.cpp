@@ -5,6 +5,7 @@
 #include "sonquet/platform/dialog.h"
 #include "sonquet/platform/wide_format.h"
 #include "sonquet/ui/dialog_layouts.h"
+#include "sonquet/ui/filter_type_list.h"
 #include "sonquet/ui/slider_mapping.h"
 
 namespace sonquet::ui {
@@ -18,12 +19,6 @@ constexpr std::size_t kLabelCapacity = 64;  // characters, NUL included
 constexpr uint32_t kCommandMoveToScreenEdge = 1003;
 constexpr uint32_t kRedraw = 1;
 constexpr uint32_t kNoRedraw = 0;
-
-constexpr const char16_t* kFilterTypeNames[] = {
-    u"Global Preamp",         u"Lowpass (Bass Only)",      u"Highpass (Treble Only)",
-    u"Bandpass (Freq Only)",  u"Notch (Freq. Mute)",       u"Lowshelf (Bass Boost)",
-    u"Highshelf (Treble Boost)", u"Peaking (Freq. Boost)",
-};
 
 intptr_t SendToItem(WindowHandle dialog, int32_t id, uint32_t message, uintptr_t wordParam,
                     intptr_t longParam) {
@@ -115,7 +110,7 @@ intptr_t FilterDialogProc(settings::SharedParams& params, WindowHandle dialog, u
   if (message == platform::kMessageInitDialog) {
     platform::SetWindowUserData(dialog, 1);  // short frequency label
     BoostDialogProc(params, dialog, message, wordParam, longParam);
-    for (const char16_t* name : kFilterTypeNames) {
+    for (const char16_t* name : kFilterTypeListEntries) {
       SendToItem(dialog, kFilterTypeListId, platform::kListAddEntry, 0,
                  reinterpret_cast<intptr_t>(name));
     }
