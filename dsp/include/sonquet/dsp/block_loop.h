@@ -89,22 +89,9 @@ struct OverflowRecord {
   }
 };
 
-// The written sample from y: floor(y / 256) clamped to int16. Two forms of
-// the same result: 64-bit targets turn the clamp into selects anyway, and the
-// rail computed from the sign takes the fewest; on 32-bit ARM the test
-// branches over the clamp when the sample fits, which is nearly always.
-inline int16_t OutputSample(Word y) {
-  if constexpr (sizeof(Word) == sizeof(int64_t)) {
-    const auto sample = static_cast<int32_t>(y >> kSampleShift);  // floor; y fits 32 bits
-    const int32_t rail = (sample >> 31) ^ INT16_MAX;               // -32768 or 32767
-    const bool fits = static_cast<uint32_t>(sample) + 0x8000u <= 0xFFFFu;
-    return static_cast<int16_t>(fits ? sample : rail);
-  } else {
-    const Word sample = y >> kSampleShift;  // floor
-    if (sample != static_cast<int16_t>(sample)) return sample < 0 ? INT16_MIN : INT16_MAX;
-    return static_cast<int16_t>(sample);
-  }
-}
+// The written sample from y. A y of a fast pass that left 32 bits writes a
+// wrong sample, but that pass is redone.
+inline int16_t OutputSample(Word y) { return SaturatePcm16(y); }
 
 // One sample through `Kernel`. The fast form takes y = acc >> 24 and records
 // in `overflow` whether it fitted 32 bits (when it did not, y as held is

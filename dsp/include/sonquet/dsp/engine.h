@@ -1,4 +1,5 @@
 #pragma once
+#include <concepts>
 #include <cstdint>
 
 #include "sonquet/dsp/biquad_design.h"
@@ -30,11 +31,22 @@ constexpr bool IsSupportedFormat(int32_t bitsPerSample, int32_t channelCount) {
 }
 
 // y (sample x 256) to the written sample: floor(y / 256) clamped to int16.
-constexpr int16_t SaturatePcm16(int64_t y) {
-  const int64_t sample = y >> kSampleShift;  // arithmetic: floor
-  if (sample < INT16_MIN) return INT16_MIN;
-  if (sample > INT16_MAX) return INT16_MAX;
-  return static_cast<int16_t>(sample);
+// Two forms of one result, for the per-sample path: 64-bit targets turn any
+// clamp into selects, and a rail taken from the sign needs the fewest; on
+// 32-bit ARM the test branches over the clamp when the sample fits, which is
+// nearly always.
+// y is a 32-bit value; the per-sample path hands it over in a machine word.
+template <std::integral Y>
+constexpr int16_t SaturatePcm16(Y y) {
+  const auto sample = static_cast<int32_t>(y >> kSampleShift);  // arithmetic: floor
+  if constexpr (sizeof(void*) >= sizeof(int64_t)) {
+    const int32_t rail = (sample >> 31) ^ INT16_MAX;  // -32768 or 32767
+    const bool fits = static_cast<uint32_t>(sample) + 0x8000u <= 0xFFFFu;
+    return static_cast<int16_t>(fits ? sample : rail);
+  } else {
+    if (sample != static_cast<int16_t>(sample)) return sample < 0 ? INT16_MIN : INT16_MAX;
+    return static_cast<int16_t>(sample);
+  }
 }
 
 // One direct-form-I step of the five-term biquad on channel `channel`
