@@ -1,10 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "sonquet/dsp/biquad_state.h"
 #include "sonquet/dsp/engine.h"
+#include "sonquet/dsp/kernel_words.h"
+#include "sonquet/dsp/vector_pass.h"
 
 // The per-sample path: a block loop templated over the kernel, so each
 // response gets one loop with its sum inlined and the type is chosen once per
@@ -14,49 +15,6 @@
 // returning its 64-bit sum modulo 2^64 (unsigned, so no signed overflow).
 
 namespace sonquet::dsp {
-
-// The register a coefficient or history lives in during a pass. Every value
-// held fits 32 bits (Q24 words, samples x 256, y of an accepted pass); on
-// 64-bit targets it is kept sign-extended so the multiplies need no
-// per-sample widening, on 32-bit targets as is so each product is one 32x32
-// to 64-bit multiply (SMULL on ARM) rather than a 64x64 one.
-using Word = std::conditional_t<(sizeof(void*) >= 8), int64_t, int32_t>;
-
-struct KernelCoefficients {
-  Word a1, a2, b0, b1, b2;
-};
-
-// One channel's histories, sample x 256.
-struct ChannelHistory {
-  Word x1, x2, y1, y2;
-};
-
-// The full product of two 32-bit values held in Words, modulo 2^64.
-constexpr uint64_t WrappingProduct(Word a, Word b) {
-  if constexpr (sizeof(Word) == sizeof(int32_t)) {
-    return static_cast<uint64_t>(int64_t{a} * int64_t{b});  // exact: |a b| <= 2^62
-  } else {
-    return static_cast<uint64_t>(a) * static_cast<uint64_t>(b);
-  }
-}
-
-// c (a + b) modulo 2^64 for 32-bit a and b. A 32-bit Word could wrap in the
-// sum, so there it is two products.
-constexpr uint64_t WrappingProductOfSum(Word c, Word a, Word b) {
-  if constexpr (sizeof(Word) == sizeof(int32_t)) {
-    return WrappingProduct(c, a) + WrappingProduct(c, b);
-  } else {
-    return WrappingProduct(c, a + b);
-  }
-}
-
-constexpr uint64_t WrappingProductOfDifference(Word c, Word a, Word b) {
-  if constexpr (sizeof(Word) == sizeof(int32_t)) {
-    return WrappingProduct(c, a) - WrappingProduct(c, b);
-  } else {
-    return WrappingProduct(c, a - b);
-  }
-}
 
 namespace detail {
 
@@ -196,8 +154,13 @@ template <class Kernel, int kChannels, bool kSaturate>
 
 template <class Kernel, int kChannels>
 int32_t FilterChannels(BiquadState& state, int16_t* samples, int32_t frameCount) {
+  constexpr bool kVectorised = kHasVectorPass && Kernel::kRecursive;
   const KernelCoefficients c = WidenCoefficients(state);
-  int16_t inputCopy[kBlockFrames * kChannels];
+  [[maybe_unused]] const FiveTermWords words = Kernel::Equivalent(c);
+  // The vector pass leaves a rejected pass's samples as they were, so the
+  // redo reads them in place; the scalar pass filters in place and keeps a
+  // copy of the inputs.
+  int16_t inputCopy[kVectorised ? 1 : kBlockFrames * kChannels];
   int32_t done = 0;
   // The state holds the histories at the start of each pass, so a pass that
   // has to be redone restarts from there (no copy of the histories, which
@@ -207,11 +170,17 @@ int32_t FilterChannels(BiquadState& state, int16_t* samples, int32_t frameCount)
     int16_t* pass = samples + static_cast<std::ptrdiff_t>(done) * kChannels;
     ChannelHistory history[kChannels];
     for (int ch = 0; ch < kChannels; ++ch) history[ch] = LoadHistory(state, ch);
-    if (!RunPass<Kernel, kChannels, false>(c, history, pass, inputCopy, frames)) {
+    bool fitted;
+    if constexpr (kVectorised) {
+      fitted = RunVectorPass<kChannels>(words, history, pass, frames);
+    } else {
+      fitted = RunPass<Kernel, kChannels, false>(c, history, pass, inputCopy, frames);
+    }
+    if (!fitted) {
       // Rare (boosts above about +48 dB): redo the pass with y saturating
       // rather than wrapping, which would flip the sign of the output.
       for (int ch = 0; ch < kChannels; ++ch) history[ch] = LoadHistory(state, ch);
-      RunPass<Kernel, kChannels, true>(c, history, pass, inputCopy, frames);
+      RunPass<Kernel, kChannels, true>(c, history, pass, kVectorised ? pass : inputCopy, frames);
     }
     for (int ch = 0; ch < kChannels; ++ch) StoreHistory(state, ch, history[ch]);
     remaining -= frames;

@@ -7,6 +7,11 @@
 // The sums of the biquad kernels. acc is a signed 64-bit sum formed modulo
 // 2^64 (computed unsigned); y is bits 24..55 of it. The a1 term comes last: it
 // is the only one on the sample-to-sample dependency chain.
+//
+// Each kernel also names the five-term coefficients its sum equals
+// (Equivalent), for the vectorised pass, which runs every recursive kernel
+// as the five-term sum; kRecursive is false for the kernels with no y term,
+// which stay on the scalar loop.
 
 namespace sonquet::dsp {
 
@@ -17,6 +22,10 @@ struct FiveTermKernel {
     return WrappingProduct(c.b0, x) + WrappingProduct(c.b1, h.x1) +
            WrappingProduct(c.b2, h.x2) - WrappingProduct(c.a2, h.y2) -
            WrappingProduct(c.a1, h.y1);
+  }
+  static constexpr bool kRecursive = true;
+  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
+    return {c.b0, c.b1, c.b2, c.a1, c.a2};
   }
 };
 
@@ -35,6 +44,10 @@ struct LevelKernel {
                                        const ChannelHistory&) {
     return WrappingProduct(c.b0, x);
   }
+  static constexpr bool kRecursive = false;
+  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
+    return {c.b0, 0, 0, 0, 0};
+  }
 };
 
 // Lowpass, Highpass, Notch (b2 = b0): acc = b0 (x + x2) + b1 x1 - a2 y2 - a1 y1.
@@ -43,6 +56,10 @@ struct SymmetricKernel {
                                        const ChannelHistory& h) {
     return WrappingProductOfSum(c.b0, x, h.x2) + WrappingProduct(c.b1, h.x1) -
            WrappingProduct(c.a2, h.y2) - WrappingProduct(c.a1, h.y1);
+  }
+  static constexpr bool kRecursive = true;
+  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
+    return {c.b0, c.b1, c.b0, c.a1, c.a2};
   }
 };
 
@@ -53,6 +70,11 @@ struct BandpassKernel {
     return WrappingProductOfDifference(c.b0, x, h.x2) - WrappingProduct(c.a2, h.y2) -
            WrappingProduct(c.a1, h.y1);
   }
+  static constexpr bool kRecursive = true;
+  // -b0 is 2^31 for b0 = INT32_MIN: a five-term word holds it.
+  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
+    return {c.b0, 0, -int64_t{c.b0}, c.a1, c.a2};
+  }
 };
 
 // Peaking (b1 = a1): acc = b0 x + b2 x2 - a2 y2 + a1 (x1 - y1).
@@ -61,6 +83,10 @@ struct PeakingKernel {
                                        const ChannelHistory& h) {
     return WrappingProduct(c.b0, x) + WrappingProduct(c.b2, h.x2) - WrappingProduct(c.a2, h.y2) +
            WrappingProductOfDifference(c.a1, h.x1, h.y1);
+  }
+  static constexpr bool kRecursive = true;
+  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
+    return {c.b0, c.a1, c.b2, c.a1, c.a2};
   }
 };
 
@@ -71,6 +97,8 @@ struct SilenceKernel {
                                        const ChannelHistory&) {
     return 0;
   }
+  static constexpr bool kRecursive = false;
+  static constexpr FiveTermWords Equivalent(const KernelCoefficients&) { return {}; }
 };
 
 // Calls `visit` with the kernel of a Variable Filters type, chosen once.
