@@ -13,18 +13,17 @@ namespace {
 static_assert(sizeof(Word) == sizeof(int64_t));
 
 // In the vector lanes x is held as x + 2^23 = (sample + 2^15) x 256, which
-// lies in [0, 2^24): PMULUDQ multiplies the unsigned low 32 bits of each
-// 64-bit lane (their high halves are never read).
+// lies in [0, 2^24): PMULUDQ multiplies the unsigned 32-bit values at dwords 0
+// and 2 (the others are never read).
 constexpr int kInputOffsetShift = 23;
 constexpr int64_t kInputOffset = int64_t{1} << kInputOffsetShift;
 
-// b0 x + b1 x1 + b2 x2 in both lanes, modulo 2^64. Each b is held as |b| (at
-// most 2^31, so one unsigned 32-bit operand) and a sign mask: a negative
-// product is (p xor ~0) + 1. The +1s, and the -2^23 b that the offset of x
-// adds to each tap, are summed into one constant.
+// The feed-forward sum b0 x + b1 x1 + b2 x2 is formed as
+// +-|b0| x' +-|b1| x1' +-|b2| x2' - 2^23 (b0 + b1 + b2), modulo 2^64, with
+// x' = x + 2^23: each product is one PMULUDQ (|b| is at most 2^31) and the
+// signs, fixed for a pass, select adds or subtracts at compile time.
 struct FeedForwardTaps {
   __m128i magnitude[3];
-  __m128i sign[3];
   __m128i constant;
 };
 
@@ -33,74 +32,85 @@ FeedForwardTaps MakeTaps(const FiveTermWords& words) {
   FeedForwardTaps taps;
   uint64_t constant = 0;
   for (int k = 0; k < 3; ++k) {
-    const bool negative = b[k] < 0;
     const uint64_t bits = static_cast<uint64_t>(b[k]);
-    const uint64_t magnitude = negative ? 0 - bits : bits;
+    const uint64_t magnitude = b[k] < 0 ? 0 - bits : bits;
     taps.magnitude[k] = _mm_set1_epi64x(static_cast<long long>(magnitude));
-    taps.sign[k] = _mm_set1_epi64x(negative ? -1 : 0);
-    constant += negative ? 1 : 0;
     constant -= bits << kInputOffsetShift;
   }
   taps.constant = _mm_set1_epi64x(static_cast<long long>(constant));
   return taps;
 }
 
-[[gnu::always_inline]] inline __m128i SignedProduct(__m128i x, __m128i magnitude, __m128i sign) {
-  return _mm_xor_si128(_mm_mul_epu32(x, magnitude), sign);
+// The signs of b0, b1 and b2 as bits 0, 1 and 2.
+int SignPattern(const FiveTermWords& words) {
+  return (words.b0 < 0 ? 1 : 0) | (words.b1 < 0 ? 2 : 0) | (words.b2 < 0 ? 4 : 0);
 }
 
-// Lanes of x, x1 and x2 for the same two outputs.
+template <bool kNegative>
+[[gnu::always_inline]] inline __m128i AddProduct(__m128i sum, __m128i x, __m128i magnitude) {
+  const __m128i product = _mm_mul_epu32(x, magnitude);
+  return kNegative ? _mm_sub_epi64(sum, product) : _mm_add_epi64(sum, product);
+}
+
+template <int kSigns>
 [[gnu::always_inline]] inline __m128i FeedForward(const FeedForwardTaps& t, __m128i x,
                                                   __m128i x1, __m128i x2) {
-  const __m128i p0 = SignedProduct(x, t.magnitude[0], t.sign[0]);
-  const __m128i p1 = SignedProduct(x1, t.magnitude[1], t.sign[1]);
-  const __m128i p2 = SignedProduct(x2, t.magnitude[2], t.sign[2]);
-  return _mm_add_epi64(_mm_add_epi64(p0, p1), _mm_add_epi64(p2, t.constant));
+  __m128i sum = AddProduct<(kSigns & 1) != 0>(t.constant, x, t.magnitude[0]);
+  sum = AddProduct<(kSigns & 2) != 0>(sum, x1, t.magnitude[1]);
+  return AddProduct<(kSigns & 4) != 0>(sum, x2, t.magnitude[2]);
 }
 
-// Four consecutive samples as offset x in two lane pairs: (s0, s1), (s2, s3).
-[[gnu::always_inline]] inline void LoadOffsetInputs(const int16_t* samples, __m128i& first,
-                                                    __m128i& second) {
+// Four consecutive samples as offset x, one per dword.
+[[gnu::always_inline]] inline __m128i LoadOffsetInputs(const int16_t* samples) {
   const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples));
   const __m128i unsigned16 = _mm_xor_si128(raw, _mm_set1_epi16(INT16_MIN));  // sample + 2^15
-  // (sample + 2^15) << 16 in each 32-bit lane, then down to << 8.
-  const __m128i scaled = _mm_srli_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), unsigned16),
-                                        16 - kSampleShift);
-  first = _mm_unpacklo_epi32(scaled, scaled);
-  second = _mm_unpackhi_epi32(scaled, scaled);
+  return _mm_slli_epi32(_mm_unpacklo_epi16(unsigned16, _mm_setzero_si128()), kSampleShift);
 }
 
-inline __m128i OffsetPair(Word first, Word second) {
-  return _mm_set_epi64x(second + kInputOffset, first + kInputOffset);
+// Lanes (dwords i and j of v); every product gets its own, so none is copied.
+template <int i, int j>
+[[gnu::always_inline]] inline __m128i Lanes(__m128i v) {
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(j, j, i, i));
 }
 
-// (a's second lane, b's first lane).
-[[gnu::always_inline]] inline __m128i Straddle(__m128i a, __m128i b) {
-  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+// The dwords before a round: offset x of the two frames before the pass.
+inline __m128i OffsetDwords(Word d0, Word d1, Word d2, Word d3) {
+  return _mm_set_epi32(static_cast<int32_t>(d3 + kInputOffset),
+                       static_cast<int32_t>(d2 + kInputOffset),
+                       static_cast<int32_t>(d1 + kInputOffset),
+                       static_cast<int32_t>(d0 + kInputOffset));
 }
 
-[[gnu::always_inline]] inline uint64_t FirstLane(__m128i v) {
-  return static_cast<uint64_t>(_mm_cvtsi128_si64(v));
-}
-[[gnu::always_inline]] inline uint64_t SecondLane(__m128i v) {
-  return FirstLane(_mm_unpackhi_epi64(v, v));
-}
-
-// The recursion: y = (feedForward - a2 y2 - a1 y1) >> 24, with the a1 term,
-// the one on the chain, last.
+// The recursion, with the a words negated for the pass so the sum is all
+// adds: y = (feedForward + (-a2) y2 + (-a1) y1) >> 24, the a1 term, the one on
+// the chain, last.
 struct Feedback {
-  uint64_t a1, a2;
+  uint64_t minusA1, minusA2;
+  explicit Feedback(const FiveTermWords& w)
+      : minusA1(0 - static_cast<uint64_t>(w.a1)), minusA2(0 - static_cast<uint64_t>(w.a2)) {}
 };
 
+// The chain from y1 to y is IMUL, ADD, SAR: 5 cycles, as in the bare
+// recursion. Written out because the compiler's own order puts the other
+// terms after the product, or copies y1 for the multiply, each a cycle more;
+// the other terms are summed before y1 is ready, and the multiplier takes a
+// copy of -a1, which is off the chain.
 [[gnu::always_inline]] inline Word NextY(const Feedback& fb, uint64_t feedForward, Word y1,
                                          Word y2) {
-  const uint64_t acc = feedForward - fb.a2 * static_cast<uint64_t>(y2) -
-                       fb.a1 * static_cast<uint64_t>(y1);
-  return static_cast<Word>(static_cast<int64_t>(acc) >> kCoefficientShift);
+  uint64_t acc = feedForward + fb.minusA2 * static_cast<uint64_t>(y2);
+  uint64_t product = fb.minusA1;
+  static_assert(kCoefficientShift == 24);
+  asm("imulq %[y1], %[product]\n\t"
+      "addq %[product], %[acc]\n\t"
+      "sarq $24, %[acc]"
+      : [acc] "+r"(acc), [product] "+r"(product)
+      : [y1] "r"(y1)
+      : "cc");
+  return static_cast<Word>(acc);
 }
 
-// The same sum for one sample, from scalar inputs: the pass's first and last
-// few samples, which do not fill a vector round.
+// The same sum for one sample, from scalar inputs: the pass's last few
+// samples, which do not fill a vector round.
 inline uint64_t ScalarFeedForward(const FiveTermWords& w, Word x, Word x1, Word x2) {
   return static_cast<uint64_t>(w.b0) * static_cast<uint64_t>(x) +
          static_cast<uint64_t>(w.b1) * static_cast<uint64_t>(x1) +
@@ -142,45 +152,61 @@ void Accept(ChannelHistory (&history)[kChannels], const Word (&y1)[kChannels],
   WriteSamples(ys, samples, frames * kChannels);
 }
 
-// Mono: four samples a round, as two lane pairs of consecutive samples.
+// The feed-forward sums of a round go through memory to the scalar
+// recursion, where each load folds into an add. The barrier keeps the
+// compiler from taking them from the vector registers instead: a MOVQ is one
+// more instruction on the ALU ports, which the loop is short of.
+[[gnu::always_inline]] inline void StoreRound(uint64_t* at, __m128i first, __m128i second) {
+  auto* slots = reinterpret_cast<__m128i*>(at);
+  _mm_store_si128(slots, first);
+  _mm_store_si128(slots + 1, second);
+  asm("" : "+m"(slots[0]), "+m"(slots[1]));
+}
+
+// Mono: four samples a round, lanes of consecutive samples.
+template <int kSigns>
 bool MonoPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t* samples,
               int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
-  const Feedback fb{static_cast<uint64_t>(words.a1), static_cast<uint64_t>(words.a2)};
+  const Feedback fb(words);
+  alignas(16) uint64_t feedForward[kBlockFrames];
   alignas(16) int32_t ys[kBlockFrames];
   OverflowRecord overflow;
   const ChannelHistory& h = history[0];
   Word y1 = h.y1;
   Word y2 = h.y2;
-  __m128i earlier = OffsetPair(h.x2, h.x1);  // the two samples before the round
+  __m128i earlier = OffsetDwords(0, 0, h.x2, h.x1);  // x of the round before, in dwords 2 and 3
   int32_t n = 0;
   for (; n + 4 <= frames; n += 4) {
-    __m128i first, second;
-    LoadOffsetInputs(samples + n, first, second);
-    const __m128i f0 = FeedForward(taps, first, Straddle(earlier, first), earlier);
-    const __m128i f1 = FeedForward(taps, second, Straddle(first, second), first);
-    earlier = second;
+    const __m128i now = LoadOffsetInputs(samples + n);
+    // Lanes (x[n-1], x[n]) straddle the two rounds.
+    const __m128i straddle = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(earlier), _mm_castsi128_ps(now), _MM_SHUFFLE(0, 0, 3, 3)));
+    StoreRound(feedForward + n,
+               FeedForward<kSigns>(taps, Lanes<0, 1>(now), straddle, Lanes<2, 3>(earlier)),
+               FeedForward<kSigns>(taps, Lanes<2, 3>(now), Lanes<1, 2>(now), Lanes<0, 1>(now)));
+    earlier = now;
     // y1 and y2 trade places each sample rather than moving.
-    y2 = NextY(fb, FirstLane(f0), y1, y2);
-    overflow.Record(0, y2);
+    y2 = NextY(fb, feedForward[n], y1, y2);
     ys[n] = static_cast<int32_t>(y2);
-    y1 = NextY(fb, SecondLane(f0), y2, y1);
-    overflow.Record(0, y1);
-    ys[n + 1] = static_cast<int32_t>(y1);
-    y2 = NextY(fb, FirstLane(f1), y1, y2);
     overflow.Record(0, y2);
-    ys[n + 2] = static_cast<int32_t>(y2);
-    y1 = NextY(fb, SecondLane(f1), y2, y1);
+    y1 = NextY(fb, feedForward[n + 1], y2, y1);
+    ys[n + 1] = static_cast<int32_t>(y1);
     overflow.Record(0, y1);
+    y2 = NextY(fb, feedForward[n + 2], y1, y2);
+    ys[n + 2] = static_cast<int32_t>(y2);
+    overflow.Record(0, y2);
+    y1 = NextY(fb, feedForward[n + 3], y2, y1);
     ys[n + 3] = static_cast<int32_t>(y1);
+    overflow.Record(0, y1);
   }
   for (; n < frames; ++n) {
-    const uint64_t feedForward =
+    const uint64_t sum =
         ScalarFeedForward(words, InputAt(samples, h, 1, 0, n), InputAt(samples, h, 1, 0, n - 1),
                           InputAt(samples, h, 1, 0, n - 2));
-    const Word y = NextY(fb, feedForward, y1, y2);
-    overflow.Record(0, y);
+    const Word y = NextY(fb, sum, y1, y2);
     ys[n] = static_cast<int32_t>(y);
+    overflow.Record(0, y);
     y2 = y1;
     y1 = y;
   }
@@ -189,49 +215,52 @@ bool MonoPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t*
   return true;
 }
 
-// Stereo: two frames a round, each frame one lane pair (left, right).
+// Stereo: two frames a round, lanes (left, right) of one frame.
+template <int kSigns>
 bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_t* samples,
                 int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
-  const Feedback fb{static_cast<uint64_t>(words.a1), static_cast<uint64_t>(words.a2)};
+  const Feedback fb(words);
+  alignas(16) uint64_t feedForward[kBlockFrames * 2];
   alignas(16) int32_t ys[kBlockFrames * 2];
   OverflowRecord overflow;
   const ChannelHistory& left = history[0];
   const ChannelHistory& right = history[1];
-  Word y1[2] = {left.y1, right.y1};
-  Word y2[2] = {left.y2, right.y2};
-  __m128i x1 = OffsetPair(left.x1, right.x1);
-  __m128i x2 = OffsetPair(left.x2, right.x2);
+  // Separate locals, not arrays, so they stay in registers.
+  Word leftY1 = left.y1, leftY2 = left.y2, rightY1 = right.y1, rightY2 = right.y2;
+  __m128i earlier = OffsetDwords(left.x2, right.x2, left.x1, right.x1);
   int32_t n = 0;
   for (; n + 2 <= frames; n += 2) {
-    __m128i first, second;
-    LoadOffsetInputs(samples + 2 * n, first, second);
-    const __m128i f0 = FeedForward(taps, first, x1, x2);
-    const __m128i f1 = FeedForward(taps, second, first, x1);
-    x2 = first;
-    x1 = second;
-    y2[0] = NextY(fb, FirstLane(f0), y1[0], y2[0]);
-    y2[1] = NextY(fb, SecondLane(f0), y1[1], y2[1]);
-    y1[0] = NextY(fb, FirstLane(f1), y2[0], y1[0]);
-    y1[1] = NextY(fb, SecondLane(f1), y2[1], y1[1]);
-    overflow.Record(0, y2[0]);
-    overflow.Record(0, y2[1]);
-    overflow.Record(0, y1[0]);
-    overflow.Record(0, y1[1]);
-    ys[2 * n] = static_cast<int32_t>(y2[0]);
-    ys[2 * n + 1] = static_cast<int32_t>(y2[1]);
-    ys[2 * n + 2] = static_cast<int32_t>(y1[0]);
-    ys[2 * n + 3] = static_cast<int32_t>(y1[1]);
+    const __m128i now = LoadOffsetInputs(samples + 2 * n);
+    StoreRound(feedForward + 2 * n,
+               FeedForward<kSigns>(taps, Lanes<0, 1>(now), Lanes<2, 3>(earlier),
+                                   Lanes<0, 1>(earlier)),
+               FeedForward<kSigns>(taps, Lanes<2, 3>(now), Lanes<0, 1>(now), Lanes<2, 3>(earlier)));
+    earlier = now;
+    leftY2 = NextY(fb, feedForward[2 * n], leftY1, leftY2);
+    rightY2 = NextY(fb, feedForward[2 * n + 1], rightY1, rightY2);
+    leftY1 = NextY(fb, feedForward[2 * n + 2], leftY2, leftY1);
+    rightY1 = NextY(fb, feedForward[2 * n + 3], rightY2, rightY1);
+    ys[2 * n] = static_cast<int32_t>(leftY2);
+    ys[2 * n + 1] = static_cast<int32_t>(rightY2);
+    ys[2 * n + 2] = static_cast<int32_t>(leftY1);
+    ys[2 * n + 3] = static_cast<int32_t>(rightY1);
+    overflow.Record(0, leftY2);
+    overflow.Record(0, rightY2);
+    overflow.Record(0, leftY1);
+    overflow.Record(0, rightY1);
   }
+  Word y1[2] = {leftY1, rightY1};
+  Word y2[2] = {leftY2, rightY2};
   if (n < frames) {  // one frame left
     for (int ch = 0; ch < 2; ++ch) {
       const ChannelHistory& h = history[ch];
-      const uint64_t feedForward = ScalarFeedForward(words, InputAt(samples, h, 2, ch, n),
-                                                     InputAt(samples, h, 2, ch, n - 1),
-                                                     InputAt(samples, h, 2, ch, n - 2));
-      const Word y = NextY(fb, feedForward, y1[ch], y2[ch]);
-      overflow.Record(0, y);
+      const uint64_t sum = ScalarFeedForward(words, InputAt(samples, h, 2, ch, n),
+                                             InputAt(samples, h, 2, ch, n - 1),
+                                             InputAt(samples, h, 2, ch, n - 2));
+      const Word y = NextY(fb, sum, y1[ch], y2[ch]);
       ys[2 * n + ch] = static_cast<int32_t>(y);
+      overflow.Record(0, y);
       y2[ch] = y1[ch];
       y1[ch] = y;
     }
@@ -241,18 +270,44 @@ bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
   return true;
 }
 
+template <int kChannels, int kSigns>
+bool PassWithSigns(const FiveTermWords& words, ChannelHistory (&history)[kChannels],
+                   int16_t* samples, int32_t frames) {
+  if constexpr (kChannels == 1) {
+    return MonoPass<kSigns>(words, history, samples, frames);
+  } else {
+    return StereoPass<kSigns>(words, history, samples, frames);
+  }
+}
+
+// One loop per sign pattern of b0, b1, b2, chosen once per pass.
+template <int kChannels>
+bool DispatchSigns(const FiveTermWords& words, ChannelHistory (&history)[kChannels],
+                   int16_t* samples, int32_t frames) {
+  switch (SignPattern(words)) {
+    case 0: return PassWithSigns<kChannels, 0>(words, history, samples, frames);
+    case 1: return PassWithSigns<kChannels, 1>(words, history, samples, frames);
+    case 2: return PassWithSigns<kChannels, 2>(words, history, samples, frames);
+    case 3: return PassWithSigns<kChannels, 3>(words, history, samples, frames);
+    case 4: return PassWithSigns<kChannels, 4>(words, history, samples, frames);
+    case 5: return PassWithSigns<kChannels, 5>(words, history, samples, frames);
+    case 6: return PassWithSigns<kChannels, 6>(words, history, samples, frames);
+    default: return PassWithSigns<kChannels, 7>(words, history, samples, frames);
+  }
+}
+
 }  // namespace
 
 template <>
 bool RunVectorPass<1>(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t* samples,
                       int32_t frames) {
-  return MonoPass(words, history, samples, frames);
+  return DispatchSigns<1>(words, history, samples, frames);
 }
 
 template <>
 bool RunVectorPass<2>(const FiveTermWords& words, ChannelHistory (&history)[2], int16_t* samples,
                       int32_t frames) {
-  return StereoPass(words, history, samples, frames);
+  return DispatchSigns<2>(words, history, samples, frames);
 }
 
 }  // namespace sonquet::dsp::detail
