@@ -125,25 +125,30 @@ inline Word InputAt(const int16_t* samples, const ChannelHistory& h, int channel
   return frame == -1 ? h.x1 : h.x2;
 }
 
-// Writes every y of an accepted pass as its 16-bit sample: PACKSSDW clamps
-// floor(y / 256) to int16 as SaturatePcm16 does.
-void WriteSamples(const int32_t* ys, int16_t* samples, int32_t count) {
+// The low 32 bits of four 64-bit y.
+[[gnu::always_inline]] inline __m128i LowWords(const uint64_t* ys) {
+  const __m128 first = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ys)));
+  const __m128 second = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ys + 2)));
+  return _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// Writes every y of an accepted pass (each fits 32 bits) as its 16-bit
+// sample: PACKSSDW clamps floor(y / 256) to int16 as SaturatePcm16 does.
+void WriteSamples(const uint64_t* ys, int16_t* samples, int32_t count) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i));
-    const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i + 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i),
-                     _mm_packs_epi32(_mm_srai_epi32(low, kSampleShift),
-                                     _mm_srai_epi32(high, kSampleShift)));
+                     _mm_packs_epi32(_mm_srai_epi32(LowWords(ys + i), kSampleShift),
+                                     _mm_srai_epi32(LowWords(ys + i + 4), kSampleShift)));
   }
-  for (; i < count; ++i) samples[i] = SaturatePcm16(ys[i]);
+  for (; i < count; ++i) samples[i] = SaturatePcm16(static_cast<int32_t>(ys[i]));
 }
 
 // Finishes an accepted pass: histories from its last two frames, then the
 // samples (the inputs are read first, they are overwritten).
 template <int kChannels>
 void Accept(ChannelHistory (&history)[kChannels], const Word (&y1)[kChannels],
-            const Word (&y2)[kChannels], const int32_t* ys, int16_t* samples, int32_t frames) {
+            const Word (&y2)[kChannels], const uint64_t* ys, int16_t* samples, int32_t frames) {
   for (int ch = 0; ch < kChannels; ++ch) {
     const ChannelHistory before = history[ch];
     history[ch] = {InputAt(samples, before, kChannels, ch, frames - 1),
@@ -169,8 +174,7 @@ bool MonoPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t*
               int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
-  alignas(16) uint64_t feedForward[kBlockFrames];
-  alignas(16) int32_t ys[kBlockFrames];
+  alignas(16) uint64_t sums[kBlockFrames];
   OverflowRecord overflow;
   const ChannelHistory& h = history[0];
   Word y1 = h.y1;
@@ -182,22 +186,22 @@ bool MonoPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t*
     // Lanes (x[n-1], x[n]) straddle the two rounds.
     const __m128i straddle = _mm_castps_si128(
         _mm_shuffle_ps(_mm_castsi128_ps(earlier), _mm_castsi128_ps(now), _MM_SHUFFLE(0, 0, 3, 3)));
-    StoreRound(feedForward + n,
+    StoreRound(sums + n,
                FeedForward<kSigns>(taps, Lanes<0, 1>(now), straddle, Lanes<2, 3>(earlier)),
                FeedForward<kSigns>(taps, Lanes<2, 3>(now), Lanes<1, 2>(now), Lanes<0, 1>(now)));
     earlier = now;
     // y1 and y2 trade places each sample rather than moving.
-    y2 = NextY(fb, feedForward[n], y1, y2);
-    ys[n] = static_cast<int32_t>(y2);
+    y2 = NextY(fb, sums[n], y1, y2);
+    sums[n] = static_cast<uint64_t>(y2);
     overflow.Record(0, y2);
-    y1 = NextY(fb, feedForward[n + 1], y2, y1);
-    ys[n + 1] = static_cast<int32_t>(y1);
+    y1 = NextY(fb, sums[n + 1], y2, y1);
+    sums[n + 1] = static_cast<uint64_t>(y1);
     overflow.Record(0, y1);
-    y2 = NextY(fb, feedForward[n + 2], y1, y2);
-    ys[n + 2] = static_cast<int32_t>(y2);
+    y2 = NextY(fb, sums[n + 2], y1, y2);
+    sums[n + 2] = static_cast<uint64_t>(y2);
     overflow.Record(0, y2);
-    y1 = NextY(fb, feedForward[n + 3], y2, y1);
-    ys[n + 3] = static_cast<int32_t>(y1);
+    y1 = NextY(fb, sums[n + 3], y2, y1);
+    sums[n + 3] = static_cast<uint64_t>(y1);
     overflow.Record(0, y1);
   }
   for (; n < frames; ++n) {
@@ -205,13 +209,13 @@ bool MonoPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t*
         ScalarFeedForward(words, InputAt(samples, h, 1, 0, n), InputAt(samples, h, 1, 0, n - 1),
                           InputAt(samples, h, 1, 0, n - 2));
     const Word y = NextY(fb, sum, y1, y2);
-    ys[n] = static_cast<int32_t>(y);
+    sums[n] = static_cast<uint64_t>(y);
     overflow.Record(0, y);
     y2 = y1;
     y1 = y;
   }
   if (!overflow.AllFitted()) return false;
-  Accept<1>(history, {y1}, {y2}, ys, samples, frames);
+  Accept<1>(history, {y1}, {y2}, sums, samples, frames);
   return true;
 }
 
@@ -221,8 +225,7 @@ bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
                 int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
-  alignas(16) uint64_t feedForward[kBlockFrames * 2];
-  alignas(16) int32_t ys[kBlockFrames * 2];
+  alignas(16) uint64_t sums[kBlockFrames * 2];
   OverflowRecord overflow;
   const ChannelHistory& left = history[0];
   const ChannelHistory& right = history[1];
@@ -232,19 +235,19 @@ bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
   int32_t n = 0;
   for (; n + 2 <= frames; n += 2) {
     const __m128i now = LoadOffsetInputs(samples + 2 * n);
-    StoreRound(feedForward + 2 * n,
+    StoreRound(sums + 2 * n,
                FeedForward<kSigns>(taps, Lanes<0, 1>(now), Lanes<2, 3>(earlier),
                                    Lanes<0, 1>(earlier)),
                FeedForward<kSigns>(taps, Lanes<2, 3>(now), Lanes<0, 1>(now), Lanes<2, 3>(earlier)));
     earlier = now;
-    leftY2 = NextY(fb, feedForward[2 * n], leftY1, leftY2);
-    rightY2 = NextY(fb, feedForward[2 * n + 1], rightY1, rightY2);
-    leftY1 = NextY(fb, feedForward[2 * n + 2], leftY2, leftY1);
-    rightY1 = NextY(fb, feedForward[2 * n + 3], rightY2, rightY1);
-    ys[2 * n] = static_cast<int32_t>(leftY2);
-    ys[2 * n + 1] = static_cast<int32_t>(rightY2);
-    ys[2 * n + 2] = static_cast<int32_t>(leftY1);
-    ys[2 * n + 3] = static_cast<int32_t>(rightY1);
+    leftY2 = NextY(fb, sums[2 * n], leftY1, leftY2);
+    rightY2 = NextY(fb, sums[2 * n + 1], rightY1, rightY2);
+    leftY1 = NextY(fb, sums[2 * n + 2], leftY2, leftY1);
+    rightY1 = NextY(fb, sums[2 * n + 3], rightY2, rightY1);
+    sums[2 * n] = static_cast<uint64_t>(leftY2);
+    sums[2 * n + 1] = static_cast<uint64_t>(rightY2);
+    sums[2 * n + 2] = static_cast<uint64_t>(leftY1);
+    sums[2 * n + 3] = static_cast<uint64_t>(rightY1);
     overflow.Record(0, leftY2);
     overflow.Record(0, rightY2);
     overflow.Record(0, leftY1);
@@ -259,14 +262,14 @@ bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
                                              InputAt(samples, h, 2, ch, n - 1),
                                              InputAt(samples, h, 2, ch, n - 2));
       const Word y = NextY(fb, sum, y1[ch], y2[ch]);
-      ys[2 * n + ch] = static_cast<int32_t>(y);
+      sums[2 * n + ch] = static_cast<uint64_t>(y);
       overflow.Record(0, y);
       y2[ch] = y1[ch];
       y1[ch] = y;
     }
   }
   if (!overflow.AllFitted()) return false;
-  Accept<2>(history, y1, y2, ys, samples, frames);
+  Accept<2>(history, y1, y2, sums, samples, frames);
   return true;
 }
 
