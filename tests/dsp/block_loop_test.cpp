@@ -1,0 +1,121 @@
+// The block loop against the sample-by-sample step, for every kernel, over
+// coefficient words chosen for the loop's arithmetic rather than from designs:
+// every sign pattern of b0, b1, b2 (the vectorised pass has one loop per
+// pattern), magnitudes up to 2^31, and passes that must be redone saturating.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "signals.h"
+#include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/block_loop.h"
+#include "sonquet/dsp/kernels.h"
+
+namespace {
+
+using namespace sonquet;
+using dsp::BiquadState;
+
+struct Words {
+  int32_t a1, a2, b0, b1, b2;
+};
+
+// A resonant pair of poles (radius about 0.875) under b0, b1, b2 of the given
+// signs and magnitudes of 1.2, 0.67 and 0.46.
+std::vector<Words> EverySignPattern() {
+  std::vector<Words> words;
+  for (int pattern = 0; pattern < 8; ++pattern) {
+    const auto sign = [&](int bit) { return (pattern >> bit) & 1 ? -1 : 1; };
+    words.push_back({-0x1C00000, 0x0C40000, sign(0) * 0x1234567, sign(1) * 0x0ABCDEF,
+                     sign(2) * 0x0765432});
+  }
+  return words;
+}
+
+std::vector<Words> Extremes() {
+  return {
+      {0, 0, 0, 0, 0},
+      // Feed-forward words at the ends of the range: y fits for quiet input
+      // and leaves 32 bits for loud input.
+      {0, 0, INT32_MIN, INT32_MAX, INT32_MIN},
+      {0, 0, INT32_MAX, INT32_MIN, INT32_MAX},
+      // Everything at the ends: nearly every pass is redone.
+      {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX},
+      // A gain of 128 with no feedback: y = 128 x, which leaves 32 bits only
+      // near full scale.
+      {0, 0, INT32_MIN, 0, 0},
+  };
+}
+
+BiquadState StateWith(const Words& w) {
+  BiquadState state;
+  state.a1 = w.a1;
+  state.a2 = w.a2;
+  state.b0 = w.b0;
+  state.b1 = w.b1;
+  state.b2 = w.b2;
+  // Histories left by earlier input, different per channel.
+  state.x1[0] = 1234 * 256;
+  state.x2[0] = -32768 * 256;
+  state.y1[0] = 0x0123456;
+  state.y2[0] = -0x0654321;
+  state.x1[1] = -77 * 256;
+  state.x2[1] = 32767 * 256;
+  state.y1[1] = -0x1000000;
+  state.y2[1] = 0x0FFFFFF;
+  return state;
+}
+
+void ExpectSameHistories(const BiquadState& actual, const BiquadState& expected) {
+  for (int ch = 0; ch < dsp::kMaxChannels; ++ch) {
+    EXPECT_EQ(actual.x1[ch], expected.x1[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.x2[ch], expected.x2[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.y1[ch], expected.y1[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.y2[ch], expected.y2[ch]) << "channel " << ch;
+  }
+}
+
+template <class Kernel>
+class BlockLoop : public testing::Test {};
+
+using Kernels = testing::Types<dsp::FiveTermKernel, dsp::SymmetricKernel, dsp::BandpassKernel,
+                               dsp::PeakingKernel, dsp::LevelKernel, dsp::SilenceKernel>;
+TYPED_TEST_SUITE(BlockLoop, Kernels);
+
+TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
+  std::vector<Words> table = EverySignPattern();
+  for (const Words& w : Extremes()) table.push_back(w);
+  // Frame counts around the four-sample round, the pass and two passes.
+  const int32_t frameCounts[] = {1, 2, 3, 4, 5, 7, 8, 575, 576, 577, 1153};
+
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    for (int32_t amplitude : {8000, 32768}) {
+      for (int32_t channels : {1, 2}) {
+        for (int32_t frames : frameCounts) {
+          SCOPED_TRACE(testing::Message() << "row " << row << ", amplitude " << amplitude
+                                          << ", " << channels << " channels, " << frames
+                                          << " frames");
+          const std::vector<int16_t> input = test::Noise(
+              static_cast<std::size_t>(frames * channels), static_cast<uint32_t>(row + 1), amplitude);
+
+          BiquadState reference = StateWith(table[row]);
+          std::vector<int16_t> expected = input;
+          for (std::size_t i = 0; i < expected.size(); ++i) {
+            const int ch = static_cast<int>(i % static_cast<std::size_t>(channels));
+            expected[i] = dsp::detail::StepState<TypeParam>(reference, ch, expected[i]);
+          }
+
+          BiquadState state = StateWith(table[row]);
+          std::vector<int16_t> actual = input;
+          ASSERT_EQ(dsp::FilterInterleaved<TypeParam>(state, actual.data(), frames, channels),
+                    frames);
+          ASSERT_EQ(actual, expected);
+          ExpectSameHistories(state, reference);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
