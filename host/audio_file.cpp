@@ -124,6 +124,7 @@ AudioWriter::AudioWriter(const std::filesystem::path& destination, int32_t sampl
     std::filesystem::remove(temporary_);
     throw RuntimeFailure(Name(destination) + ": cannot write: " + reason);
   }
+  fd_ = fd;
 }
 
 AudioWriter::~AudioWriter() {
@@ -140,6 +141,14 @@ void AudioWriter::Write(const int16_t* samples, int64_t frames) {
   if (written != frames) {
     throw RuntimeFailure(Name(destination_) + ": write failed: " + sf_strerror(file_));
   }
+}
+
+void AudioWriter::StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Every dirty page of the file not yet on its way out. Its result does not
+  // matter: a failed write-out surfaces where it would have anyway.
+  (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void AudioWriter::Commit() {

@@ -47,12 +47,16 @@ class AudioWriter {
   AudioWriter& operator=(const AudioWriter&) = delete;
 
   void Write(const int16_t* samples, int64_t frames);
+  // Starts the system's write-out of what has been written so far, without
+  // waiting for it. Advisory: it changes nothing the file system promises.
+  void StartWriteback();
   void Commit();
 
  private:
   std::filesystem::path destination_;
   std::filesystem::path temporary_;
   SNDFILE* file_ = nullptr;
+  int fd_ = -1;  // the temporary file, owned by file_
   bool committed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "chunk_pipeline.h"
 #include "host_error.h"
 #include "interruption.h"
 #include "registry_overlay.h"
@@ -19,8 +20,9 @@ constexpr int32_t kBitsPerSample = 16;
 constexpr int32_t kMostFilteredChannels = 2;
 // Read and write size: 16 buffers of the default 4096 stereo frames, so the
 // system calls cost little, while the chunk stays in a core's L2 cache
-// between reading, filtering and writing.
+// between reading and filtering.
 constexpr int64_t kChunkBytes = 256 * 1024;
+constexpr int64_t kWritebackStrideBytes = int64_t{8} << 20;
 
 }  // namespace
 
@@ -60,12 +62,29 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
       std::max<int64_t>(1, kChunkBytes / (blockFrames * format.channels *
                                           static_cast<int64_t>(sizeof(int16_t))));
   const int64_t chunkFrames = blocksPerChunk * blockFrames;
-  std::vector<int16_t> chunk(static_cast<size_t>(chunkFrames * format.channels));
+  // Both run on the pipeline's thread. Starting the system's write-out of
+  // the output every few megabytes keeps it out of the final rename: ext4
+  // writes out a file renamed over an existing one before the rename returns
+  // (so a crash cannot leave the new name empty), which otherwise took half
+  // of a run's time.
+  int64_t bytesSinceWriteback = 0;
+  auto read = [&reader](int16_t* samples, int64_t frames) { return reader.Read(samples, frames); };
+  auto write = [&writer, &bytesSinceWriteback, &format](const int16_t* samples, int64_t frames) {
+    writer.Write(samples, frames);
+    bytesSinceWriteback += frames * format.channels * static_cast<int64_t>(sizeof(int16_t));
+    if (bytesSinceWriteback >= kWritebackStrideBytes) {
+      bytesSinceWriteback = 0;
+      writer.StartWriteback();
+    }
+  };
+  // Declared after the reader and the writer, so it stops before they go.
+  ChunkPipeline pipeline(read, write, format.channels, chunkFrames);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     StopIfInterrupted();
-    const int64_t frames = reader.Read(chunk.data(), chunkFrames);
-    if (frames == 0) break;
+    const std::span<int16_t> chunk = pipeline.Next();
+    if (chunk.empty()) break;
+    const int64_t frames = static_cast<int64_t>(chunk.size()) / format.channels;
     for (int64_t done = 0; done < frames; done += blockFrames) {
       StopIfInterrupted();
       const int64_t blockLength = std::min(blockFrames, frames - done);
@@ -78,10 +97,11 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
                       kBitsPerSample, format.sampleRate);
       stats.outputFullScale += CountFullScale(block);
     }
-    writer.Write(chunk.data(), frames);
+    pipeline.Done();
     stats.frames += frames;
     progress.Update(stats.frames);
   }
+  pipeline.Finish();
   StopIfInterrupted();
   stats.elapsedSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
