@@ -168,6 +168,12 @@ void Accept(ChannelHistory (&history)[kChannels], const Word (&y1)[kChannels],
   asm("" : "+m"(slots[0]), "+m"(slots[1]));
 }
 
+// `sums` holds each sample's feed-forward sum and then, written over it, its
+// y: one stream of stores rather than two. With two, the mono loop ran up to
+// a fifth slower depending on where the caller's buffer lay (a load of the
+// samples waits on an older store whose address matches in its low 12
+// bits). The overflow record reads only y on these targets.
+
 // Mono: four samples a round, lanes of consecutive samples.
 template <int kSigns>
 bool MonoPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t* samples,
