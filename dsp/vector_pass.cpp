@@ -125,6 +125,10 @@ inline Word InputAt(const int16_t* samples, const ChannelHistory& h, int channel
   return frame == -1 ? h.x1 : h.x2;
 }
 
+[[gnu::always_inline]] inline uint64_t FirstLane(__m128i v) {
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+}
+
 // The low 32 bits of four 64-bit y.
 [[gnu::always_inline]] inline __m128i LowWords(const uint64_t* ys) {
   const __m128 first = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ys)));
@@ -142,6 +146,23 @@ void WriteSamples(const uint64_t* ys, int16_t* samples, int32_t count) {
                                      _mm_srai_epi32(LowWords(ys + i + 4), kSampleShift)));
   }
   for (; i < count; ++i) samples[i] = SaturatePcm16(static_cast<int32_t>(ys[i]));
+}
+
+// Whether every y fits 32 bits: y + 2^31 then has a zero high half. The
+// stereo loop, which is short of instruction slots rather than waiting on its
+// chain, leaves this test to a vector pass over its y.
+bool AllFit(const uint64_t* ys, int32_t count) {
+  const __m128i bias = _mm_set1_epi64x(int64_t{1} << 31);
+  __m128i any = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i));
+    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i + 2));
+    any = _mm_or_si128(any, _mm_or_si128(_mm_add_epi64(first, bias), _mm_add_epi64(second, bias)));
+  }
+  uint64_t high = FirstLane(any) | FirstLane(_mm_unpackhi_epi64(any, any));
+  for (; i < count; ++i) high |= ys[i] + (uint64_t{1} << 31);
+  return (high >> 32) == 0;
 }
 
 // Finishes an accepted pass: histories from its last two frames, then the
@@ -232,7 +253,6 @@ bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames * 2];
-  OverflowRecord overflow;
   const ChannelHistory& left = history[0];
   const ChannelHistory& right = history[1];
   // Separate locals, not arrays, so they stay in registers.
@@ -254,10 +274,6 @@ bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
     sums[2 * n + 1] = static_cast<uint64_t>(rightY2);
     sums[2 * n + 2] = static_cast<uint64_t>(leftY1);
     sums[2 * n + 3] = static_cast<uint64_t>(rightY1);
-    overflow.Record(0, leftY2);
-    overflow.Record(0, rightY2);
-    overflow.Record(0, leftY1);
-    overflow.Record(0, rightY1);
   }
   Word y1[2] = {leftY1, rightY1};
   Word y2[2] = {leftY2, rightY2};
@@ -269,12 +285,11 @@ bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
                                              InputAt(samples, h, 2, ch, n - 2));
       const Word y = NextY(fb, sum, y1[ch], y2[ch]);
       sums[2 * n + ch] = static_cast<uint64_t>(y);
-      overflow.Record(0, y);
       y2[ch] = y1[ch];
       y1[ch] = y;
     }
   }
-  if (!overflow.AllFitted()) return false;
+  if (!AllFit(sums, frames * 2)) return false;
   Accept<2>(history, y1, y2, sums, samples, frames);
   return true;
 }

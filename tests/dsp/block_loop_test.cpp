@@ -4,6 +4,7 @@
 // pattern), magnitudes up to 2^31, and passes that must be redone saturating.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -42,9 +43,9 @@ std::vector<Words> Extremes() {
       {0, 0, INT32_MAX, INT32_MIN, INT32_MAX},
       // Everything at the ends: nearly every pass is redone.
       {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX},
-      // A gain of 128 with no feedback: y = 128 x, which leaves 32 bits only
-      // near full scale.
-      {0, 0, INT32_MIN, 0, 0},
+      // y = -2^15 (s + s1 + s2): just past the 32-bit range, either way, when
+      // three samples in a row are loud.
+      {0, 0, INT32_MIN, INT32_MIN, INT32_MIN},
   };
 }
 
@@ -76,6 +77,20 @@ void ExpectSameHistories(const BiquadState& actual, const BiquadState& expected)
   }
 }
 
+// Loud input of one sign makes y leave the 32-bit range one way only, so a
+// pass is redone for that side alone.
+enum class Signal { kQuiet, kLoud, kLoudNegative, kLoudPositive };
+
+std::vector<int16_t> Input(Signal signal, std::size_t count, uint32_t seed) {
+  std::vector<int16_t> samples = test::Noise(count, seed, signal == Signal::kQuiet ? 8000 : 32768);
+  for (int16_t& s : samples) {
+    const int32_t magnitude = s < 0 ? -int32_t{s} : s;
+    if (signal == Signal::kLoudNegative) s = static_cast<int16_t>(-magnitude);
+    if (signal == Signal::kLoudPositive) s = static_cast<int16_t>(std::min(magnitude, 32767));
+  }
+  return samples;
+}
+
 template <class Kernel>
 class BlockLoop : public testing::Test {};
 
@@ -90,14 +105,15 @@ TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
   const int32_t frameCounts[] = {1, 2, 3, 4, 5, 7, 8, 575, 576, 577, 1153};
 
   for (std::size_t row = 0; row < table.size(); ++row) {
-    for (int32_t amplitude : {8000, 32768}) {
+    for (const Signal signal : {Signal::kQuiet, Signal::kLoud, Signal::kLoudNegative,
+                                Signal::kLoudPositive}) {
       for (int32_t channels : {1, 2}) {
         for (int32_t frames : frameCounts) {
-          SCOPED_TRACE(testing::Message() << "row " << row << ", amplitude " << amplitude
-                                          << ", " << channels << " channels, " << frames
-                                          << " frames");
-          const std::vector<int16_t> input = test::Noise(
-              static_cast<std::size_t>(frames * channels), static_cast<uint32_t>(row + 1), amplitude);
+          SCOPED_TRACE(testing::Message() << "row " << row << ", signal "
+                                          << static_cast<int>(signal) << ", " << channels
+                                          << " channels, " << frames << " frames");
+          const std::vector<int16_t> input = Input(
+              signal, static_cast<std::size_t>(frames * channels), static_cast<uint32_t>(row + 1));
 
           BiquadState reference = StateWith(table[row]);
           std::vector<int16_t> expected = input;
