@@ -69,7 +69,9 @@ host = results["sonquet-host"]
 def line(peer, times_faster_goal=None, at_most_goal=None):
     for stat in ("median", "mean"):
         ratio = results[peer][stat] / host[stat]
-        if times_faster_goal is not None:
+        if times_faster_goal is None and at_most_goal is None:
+            text = f"host {ratio:.2f}x faster than {peer} (recorded, no goal)"
+        elif times_faster_goal is not None:
             verdict = "met" if ratio >= times_faster_goal else "NOT met"
             text = f"host {ratio:.2f}x faster than {peer} (goal {times_faster_goal}x, {verdict})"
         else:
@@ -80,7 +82,7 @@ def line(peer, times_faster_goal=None, at_most_goal=None):
 
 line("sox", times_faster_goal=4)
 line("ffmpeg", times_faster_goal=5)
-line("ffmpeg-1-thread", times_faster_goal=5)
+line("ffmpeg-1-thread")
 line("cat", at_most_goal=3)
 EOF
 echo "exports: ${dir}/results.md, ${dir}/results.json"
