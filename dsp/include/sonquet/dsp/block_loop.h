@@ -12,7 +12,10 @@
 // call. A kernel is a type with
 //   static uint64_t Accumulate(const KernelCoefficients&, int64_t x,
 //                              const ChannelHistory&);
-// returning its 64-bit sum modulo 2^64 (unsigned, so no signed overflow).
+// returning its 64-bit sum modulo 2^64 (unsigned, so no signed overflow),
+// with kRecursive and Equivalent for the vector pass (kernels.h). Where the
+// vector pass exists, it runs the fast passes of the kernels with a y term,
+// and the loop here the rest: the other kernels, and the saturating redo.
 
 namespace sonquet::dsp {
 
