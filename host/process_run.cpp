@@ -62,14 +62,21 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
       std::max<int64_t>(1, kChunkBytes / (blockFrames * format.channels *
                                           static_cast<int64_t>(sizeof(int16_t))));
   const int64_t chunkFrames = blocksPerChunk * blockFrames;
-  // Both run on the pipeline's thread. Starting the system's write-out of
-  // the output every few megabytes keeps it out of the final rename: ext4
-  // writes out a file renamed over an existing one before the rename returns
-  // (so a crash cannot leave the new name empty), which otherwise took half
-  // of a run's time.
+  // Both run on the pipeline's thread, and so does counting full-scale
+  // samples, the input as read and the output as written, which leaves the
+  // filtering thread nothing else to do. `stats` is the main thread's again
+  // once Finish returns. Starting the system's write-out of the output every
+  // few megabytes keeps it out of the final rename: ext4 writes out a file
+  // renamed over an existing one before the rename returns (so a crash cannot
+  // leave the new name empty), which otherwise took half of a run's time.
   int64_t bytesSinceWriteback = 0;
-  auto read = [&reader](int16_t* samples, int64_t frames) { return reader.Read(samples, frames); };
-  auto write = [&writer, &bytesSinceWriteback, &format](const int16_t* samples, int64_t frames) {
+  auto read = [&](int16_t* samples, int64_t frames) {
+    const int64_t got = reader.Read(samples, frames);
+    stats.inputFullScale += CountFullScale({samples, static_cast<size_t>(got * format.channels)});
+    return got;
+  };
+  auto write = [&](const int16_t* samples, int64_t frames) {
+    stats.outputFullScale += CountFullScale({samples, static_cast<size_t>(frames * format.channels)});
     writer.Write(samples, frames);
     bytesSinceWriteback += frames * format.channels * static_cast<int64_t>(sizeof(int16_t));
     if (bytesSinceWriteback >= kWritebackStrideBytes) {
@@ -90,12 +97,10 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
       const int64_t blockLength = std::min(blockFrames, frames - done);
       const std::span<int16_t> block(chunk.data() + done * format.channels,
                                      static_cast<size_t>(blockLength * format.channels));
-      stats.inputFullScale += CountFullScale(block);
       // Every buffer goes to the module, whatever its format: the module
       // itself leaves what it does not filter untouched.
       module->process(block.data(), static_cast<int32_t>(blockLength), format.channels,
                       kBitsPerSample, format.sampleRate);
-      stats.outputFullScale += CountFullScale(block);
     }
     pipeline.Done();
     stats.frames += frames;
