@@ -19,8 +19,7 @@ namespace {
 constexpr int32_t kBitsPerSample = 16;
 constexpr int32_t kMostFilteredChannels = 2;
 // Read and write size: 16 buffers of the default 4096 stereo frames, so the
-// system calls cost little, while the chunk stays in a core's L2 cache
-// between reading and filtering.
+// system calls cost little; the pipeline's ring holds 16 such chunks (4 MiB).
 constexpr int64_t kChunkBytes = 256 * 1024;
 constexpr int64_t kWritebackStrideBytes = int64_t{8} << 20;
 
