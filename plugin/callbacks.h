@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "sonquet/platform/abi.h"
 #include "sonquet/platform/handles.h"
 
 // The descriptors' callbacks. They take no context: each works on the
@@ -21,10 +22,13 @@ int32_t BassBoostProcessCallback(int16_t* samples, int32_t frameCount, int32_t c
 int32_t VariableFiltersProcessCallback(int16_t* samples, int32_t frameCount, int32_t channelCount,
                                        int32_t bitsPerSample, int32_t sampleRate);
 
-// The configuration dialogs' procedures, on the library's parameters.
-intptr_t BoostDialogCallback(platform::WindowHandle dialog, uint32_t message, uintptr_t wordParam,
-                             intptr_t longParam);
-intptr_t FilterDialogCallback(platform::WindowHandle dialog, uint32_t message, uintptr_t wordParam,
-                              intptr_t longParam);
+// The configuration dialogs' procedures, on the library's parameters. The
+// dialog manager calls them directly: the platform's callback convention.
+intptr_t SONQUET_PLATFORM_CALLBACK BoostDialogCallback(platform::WindowHandle dialog,
+                                                       uint32_t message, uintptr_t wordParam,
+                                                       intptr_t longParam);
+intptr_t SONQUET_PLATFORM_CALLBACK FilterDialogCallback(platform::WindowHandle dialog,
+                                                        uint32_t message, uintptr_t wordParam,
+                                                        intptr_t longParam);
 
 }  // namespace sonquet::plugin

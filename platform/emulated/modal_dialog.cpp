@@ -56,6 +56,9 @@ DialogEventSource* SetDialogEventSource(DialogEventSource* source) {
 
 }  // namespace emulated
 
+// The emulated dialog manager knows every control class it draws.
+void RegisterDialogControls() {}
+
 intptr_t RunModalDialog(ModuleHandle /*module*/, std::span<const uint8_t> dialogTemplate,
                         WindowHandle owner, DialogProcedure procedure, intptr_t initParam) {
   using emulated::DialogEvent;

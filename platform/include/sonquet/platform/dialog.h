@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "sonquet/platform/abi.h"
 #include "sonquet/platform/handles.h"
 
 // The dialog manager as the dialog procedures see it: messages to controls
@@ -11,9 +12,11 @@
 namespace sonquet::platform {
 
 // A dialog procedure: window, message, word and long parameter. Returns 0
-// to leave the message to the dialog manager's default handling.
-using DialogProcedure = intptr_t (*)(WindowHandle dialog, uint32_t message, uintptr_t wordParam,
-                                     intptr_t longParam);
+// to leave the message to the dialog manager's default handling. The dialog
+// manager calls it directly, so it has the platform's callback convention.
+using DialogProcedure = intptr_t(SONQUET_PLATFORM_CALLBACK*)(WindowHandle dialog, uint32_t message,
+                                                             uintptr_t wordParam,
+                                                             intptr_t longParam);
 
 // Messages a dialog procedure receives.
 inline constexpr uint32_t kMessageInitDialog = 0x0110;

@@ -17,6 +17,10 @@ inline constexpr uint32_t kLanguageEnglishUs = 1033;
 // there is none. The bytes live as long as the module stays loaded.
 std::span<const uint8_t> FindDialogResource(ModuleHandle module, int32_t id);
 
+// Makes the control classes the dialogs use (the slider) available to the
+// dialog manager. Call before running a dialog; cheap to repeat.
+void RegisterDialogControls();
+
 // Runs a modal dialog from an in-memory template: sends kMessageInitDialog
 // with `initParam`, then delivers the user's actions to `procedure` until it
 // calls EndModalDialog. Returns that result, or -1 when the template cannot

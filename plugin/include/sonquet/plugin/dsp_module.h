@@ -7,6 +7,11 @@
 // The descriptor through which a host drives one effect. Every field is one
 // machine word on 32-bit targets; the host stores hostWindow and
 // moduleInstance, the library never writes the record.
+//
+// Calling conventions on 32-bit Windows: OrvennaGetDSPModule and the
+// callbacks from showAbout to process are __cdecl (the compiler's default);
+// dialogProc is a DLGPROC (__stdcall), handed to the dialog manager as it is.
+// Elsewhere there is one convention.
 
 namespace sonquet::plugin {
 

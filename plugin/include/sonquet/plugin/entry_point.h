@@ -1,13 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sonquet/platform/abi.h"
 #include "sonquet/plugin/dsp_module.h"
-
-#if defined(_WIN32)
-#define SONQUET_EXPORT __declspec(dllexport)
-#else
-#define SONQUET_EXPORT __attribute__((visibility("default")))
-#endif
 
 // The library's only export. `reserved` is not examined; index 0 gives the
 // Bass Boost descriptor, 1 Variable Filters, anything else null. Every call

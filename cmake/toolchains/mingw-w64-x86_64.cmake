@@ -1,0 +1,4 @@
+# 64-bit Windows DLL and tests (Wine), with Debian's MinGW-w64.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(SONQUET_MINGW_TRIPLE x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the project's test prefix, quietly:
+# the emulator CTest uses for the win64 and win32 presets.
+#
+#   scripts/wine-run.sh PROGRAM.exe [ARG...]
+#
+# The prefix is SONQUET_WINEPREFIX, or build/wine-prefix; scripts/wine-prefix.sh
+# makes it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export WINEPREFIX="${SONQUET_WINEPREFIX:-${root}/build/wine-prefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+if [[ ! -d "${WINEPREFIX}" ]]; then
+  echo "wine-run.sh: no Wine prefix at ${WINEPREFIX}; run scripts/wine-prefix.sh" >&2
+  exit 1
+fi
+exec wine "$@"
