@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "sonquet/dsp/engine.h"
+#include "reference_vectors.h"
 #include "signals.h"
+#include "sonquet/dsp/engine.h"
 
 namespace sonquet::dsp {
 namespace {
 
-constexpr BassBoostParams kDefaultBoost{60, 15};
-constexpr int32_t kRate = 44100;
+namespace vectors = test::reference;
+
+constexpr BassBoostParams kDefaultBoost{vectors::kDefaultFrequencyHz, vectors::kDefaultGainDb};
+constexpr int32_t kRate = vectors::kSampleRate;
 
 int32_t ProcessMono(BiquadState& state, BassBoostParams params, std::vector<int16_t>& samples,
                     int32_t sampleRate = kRate) {
@@ -24,15 +27,49 @@ TEST(BassBoostDesign, DefaultShelfStoresTheKnownWords) {
   BiquadState state;
   std::vector<int16_t> none;
   ProcessMono(state, kDefaultBoost, none);
-  EXPECT_EQ(state.a1, -33422719);
-  EXPECT_EQ(state.a2, 16646018);
-  EXPECT_EQ(state.b0, 16867771);
-  EXPECT_EQ(state.b1, -33421529);
-  EXPECT_EQ(state.b2, 16556653);
+  const vectors::CoefficientWords& words = vectors::kDefaultShelfWords;
+  EXPECT_EQ(state.a1, words.a1);
+  EXPECT_EQ(state.a2, words.a2);
+  EXPECT_EQ(state.b0, words.b0);
+  EXPECT_EQ(state.b1, words.b1);
+  EXPECT_EQ(state.b2, words.b2);
   EXPECT_EQ(state.designOwner, kDesignOwnerBassBoost);
   EXPECT_EQ(state.lastSampleRate, kRate);
   EXPECT_EQ(state.lastFrequency, 60);
   EXPECT_EQ(state.lastGain, 15);
+}
+
+TEST(BassBoostDesign, DefaultShelfNoiseChecksumsStandForEveryWord) {
+  std::vector<int16_t> noise(vectors::kNoiseSamples);
+  vectors::FillNoise(noise);
+  const auto samples = static_cast<int32_t>(noise.size());
+  for (int32_t channels : {1, 2}) {
+    BiquadState state;
+    std::vector<int16_t> output = noise;
+    BassBoostProcess(state, kDefaultBoost, output.data(), samples / channels, channels, 16, kRate);
+    EXPECT_EQ(vectors::Checksum(output), channels == 1 ? vectors::kDefaultShelfNoise.mono
+                                                       : vectors::kDefaultShelfNoise.stereo)
+        << channels << " channels";
+  }
+
+  // One step off in any word changes the checksum.
+  BiquadState designed;
+  BassBoostProcess(designed, kDefaultBoost, nullptr, 0, 1, 16, kRate);
+  const auto steppedChecksum = [&noise](BiquadState state) {
+    std::vector<int16_t> output = noise;
+    for (int16_t& s : output) s = BiquadStep(state, 0, s);
+    return vectors::Checksum(output);
+  };
+  ASSERT_EQ(steppedChecksum(designed), vectors::kDefaultShelfNoise.mono);
+  for (int32_t BiquadState::*word : {&BiquadState::a1, &BiquadState::a2, &BiquadState::b0,
+                                     &BiquadState::b1, &BiquadState::b2}) {
+    for (int32_t step : {-1, 1}) {
+      BiquadState changed = designed;
+      changed.*word += step;
+      EXPECT_NE(steppedChecksum(changed), vectors::kDefaultShelfNoise.mono)
+          << "word " << designed.*word << " moved by " << step;
+    }
+  }
 }
 
 TEST(BassBoostDesign, ZeroDbIsTransparentWheneverB0IsUnity) {
@@ -61,13 +98,7 @@ TEST(BassBoostDesign, ZeroDbIsTransparentWheneverB0IsUnity) {
 }
 
 TEST(BassBoostFiltering, FirstSampleFromClearedHistories) {
-  struct Case {
-    int16_t input;
-    int16_t output;
-  };
-  // The floor at both shifts: -1000 comes out as -1006, not -1005.
-  const Case cases[] = {{1000, 1005}, {-1000, -1006}, {32767, 32767}, {-32768, -32768}, {0, 0}};
-  for (const Case& c : cases) {
+  for (const vectors::SampleCase& c : vectors::kDefaultShelfFirstSamples) {
     BiquadState state;
     std::vector<int16_t> samples = {c.input};
     ProcessMono(state, kDefaultBoost, samples);
@@ -76,21 +107,15 @@ TEST(BassBoostFiltering, FirstSampleFromClearedHistories) {
 }
 
 TEST(BassBoostFiltering, ConstantInputRampsIntoSaturation) {
-  struct Case {
-    int16_t input;
-    std::vector<int16_t> firstOutputs;
-    int16_t rail;
-  };
-  const Case cases[] = {{10000, {10053, 10162, 10271}, 32767},
-                        {-10000, {-10054, -10163, -10272}, -32768}};
-  for (const Case& c : cases) {
+  constexpr std::size_t kRail = vectors::kDefaultShelfRailFrame;
+  for (const vectors::ConstantInputRamp& c : vectors::kDefaultShelfRamps) {
     SCOPED_TRACE(c.input);
     BiquadState state;
     std::vector<int16_t> samples(400, c.input);
     ProcessMono(state, kDefaultBoost, samples);
     for (std::size_t i = 0; i < c.firstOutputs.size(); ++i) EXPECT_EQ(samples[i], c.firstOutputs[i]);
-    EXPECT_NE(samples[178], c.rail) << "the 179th sample is still below the rail";
-    for (std::size_t i = 179; i < samples.size(); ++i) ASSERT_EQ(samples[i], c.rail) << i;
+    EXPECT_NE(samples[kRail - 1], c.rail) << "the frame before is still below the rail";
+    for (std::size_t i = kRail; i < samples.size(); ++i) ASSERT_EQ(samples[i], c.rail) << i;
     // The history keeps the unsaturated result.
     if (c.input > 0) {
       EXPECT_GT(state.y1[0], 8388352);
@@ -153,21 +178,11 @@ TEST(BassBoostFiltering, StereoChannelZeroMatchesMonoAndSilenceStaysSilent) {
 }
 
 TEST(BassBoostFormat, UnsupportedOrEmptyBuffersAreLeftAlone) {
-  struct Case {
-    int32_t frames;
-    int32_t channels;
-    int32_t bits;
-    int32_t result;
-  };
-  const Case cases[] = {
-      {4, 1, 8, 4},   {4, 3, 16, 4},  {-5, 3, 16, -5}, {-5, 1, 8, -5}, {0, 1, 16, 0},
-      {-5, 1, 16, 0}, {4, 0, 16, 4},  {4, -1, 16, 4},  {0, 0, 16, 0},  {-5, -1, 16, 0},
-  };
-  for (const Case& c : cases) {
+  for (const vectors::FormatCase& c : vectors::kUntouchedFormats) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.channels << " ch, " << c.bits);
     BiquadState state;
-    std::vector<int16_t> samples = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000,
-                                    9000, 1000, 1100, 1200};
+    std::vector<int16_t> samples(vectors::kUntouchedBuffer.begin(),
+                                 vectors::kUntouchedBuffer.end());
     const std::vector<int16_t> before = samples;
     EXPECT_EQ(BassBoostProcess(state, kDefaultBoost, samples.data(), c.frames, c.channels, c.bits,
                                kRate),
@@ -237,7 +252,7 @@ TEST(BassBoostRedesign, UnchangedInputsKeepTheHistoriesRunning) {
   ProcessMono(state, kDefaultBoost, first);
   std::vector<int16_t> second = {10000};
   ProcessMono(state, kDefaultBoost, second);
-  EXPECT_EQ(second[0], 10271);  // the third sample of the ramp
+  EXPECT_EQ(second[0], vectors::kDefaultShelfRamps[0].firstOutputs[2]);
 }
 
 TEST(BassBoostFiltering, HugeBoostSaturatesInsteadOfWrapping) {

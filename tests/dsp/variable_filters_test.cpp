@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
+#include "reference_vectors.h"
 #include "signals.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/engine.h"
@@ -14,11 +17,17 @@
 namespace sonquet::dsp {
 namespace {
 
-constexpr int32_t kRate = 44100;
+namespace vectors = test::reference;
+
+constexpr int32_t kRate = vectors::kSampleRate;
 
 VariableFiltersParams Params(int32_t type, double q = 1.0, int32_t frequencyHz = 1000,
                              int32_t gainDb = 6) {
   return {frequencyHz, gainDb, type, q};
+}
+
+VariableFiltersParams Params(const vectors::FilterSettings& s) {
+  return {s.frequencyHz, s.gainDb, s.type, s.q};
 }
 
 int32_t ProcessMono(BiquadState& state, const VariableFiltersParams& params,
@@ -27,46 +36,43 @@ int32_t ProcessMono(BiquadState& state, const VariableFiltersParams& params,
                                 static_cast<int32_t>(samples.size()), 1, 16, sampleRate);
 }
 
-std::vector<int16_t> Impulse(std::size_t length, int16_t height = 10000) {
+std::vector<int16_t> Impulse(std::size_t length, int16_t height = vectors::kImpulseHeight) {
   std::vector<int16_t> samples(length, 0);
   samples[0] = height;
   return samples;
 }
 
-struct Words {
-  int32_t a1, a2, b0, b1, b2;
-};
+template <std::size_t N>
+std::vector<int16_t> Vector(const std::array<int16_t, N>& samples) {
+  return {samples.begin(), samples.end()};
+}
 
-// Only the words a type defines are compared; the others are ignored.
-struct WorkedType {
-  int32_t type;
-  Words words;
-  bool definesA, definesB1, definesB2;
-  std::vector<int16_t> impulseResponse;
-};
+// Every worked design: the eight types at 1 kHz, 6 dB, Q 1, and a narrow Q.
+std::vector<vectors::WorkedDesign> WorkedDesigns() {
+  std::vector<vectors::WorkedDesign> designs(std::begin(vectors::kWorkedTypes),
+                                             std::end(vectors::kWorkedTypes));
+  designs.push_back(vectors::kNarrowPeaking);
+  return designs;
+}
 
-const WorkedType kWorked[] = {
-    {0, {0, 0, 33474946, 0, 0}, false, false, false, {19952, 0, 0, 0, 0, 0}},
-    {1, {-31012632, 14552868, 158350, 316700, 0}, true, true, false, {94, 363, 683, 949, 1161, 1323}},
-    {2, {-31012632, 14552868, 31097518, -62195036, 0}, true, true, false,
-     {18535, -2809, -2734, -2617, -2467, -2290}},
-    {3, {-31012632, 14552868, 2219077, 0, 0}, true, false, false, {1322, 2444, 2049, 1667, 1304, 965}},
-    {4, {-31012632, 14552868, 31255868, -61878335, 0}, true, true, false,
-     {18629, -2445, -2050, -1668, -1306, -966}},
-    {5, {-30714741, 14159773, 17372411, -30604143, 13675176}, true, true, true,
-     {10354, 715, 721, 716, 703, 683}},
-    {6, {-29555616, 13206651, 32328063, -59184318, 27284506}, true, true, true,
-     {19269, -1332, -1251, -1156, -1051, -942}},
-    {7, {-31624905, 15171409, 17576315, 0, 14372310}, true, false, true,
-     {10476, 897, 785, 668, 549, 432}},
-};
+// The words a design's kernel reads.
+std::vector<int32_t BiquadState::*> DefinedWords(const vectors::WorkedDesign& w) {
+  std::vector<int32_t BiquadState::*> words = {&BiquadState::b0};
+  if (w.definesA) {
+    words.push_back(&BiquadState::a1);
+    words.push_back(&BiquadState::a2);
+  }
+  if (w.definesB1) words.push_back(&BiquadState::b1);
+  if (w.definesB2) words.push_back(&BiquadState::b2);
+  return words;
+}
 
 TEST(VariableFiltersDesign, WorkedDesignsStoreTheKnownWordsAndRespondAsKnown) {
-  for (const WorkedType& w : kWorked) {
-    SCOPED_TRACE(testing::Message() << "type " << w.type);
+  for (const vectors::WorkedDesign& w : WorkedDesigns()) {
+    SCOPED_TRACE(testing::Message() << "type " << w.settings.type << ", Q " << w.settings.q);
     BiquadState state;
     std::vector<int16_t> samples = Impulse(6);
-    EXPECT_EQ(ProcessMono(state, Params(w.type), samples), 6);
+    EXPECT_EQ(ProcessMono(state, Params(w.settings), samples), 6);
     EXPECT_EQ(state.b0, w.words.b0);
     if (w.definesA) {
       EXPECT_EQ(state.a1, w.words.a1);
@@ -78,7 +84,42 @@ TEST(VariableFiltersDesign, WorkedDesignsStoreTheKnownWordsAndRespondAsKnown) {
     if (w.definesB2) {
       EXPECT_EQ(state.b2, w.words.b2);
     }
-    EXPECT_EQ(samples, w.impulseResponse);
+    EXPECT_EQ(samples, Vector(w.impulseResponse));
+  }
+}
+
+TEST(VariableFiltersDesign, WorkedNoiseChecksumsStandForEveryWordTheKernelReads) {
+  std::vector<int16_t> noise(vectors::kNoiseSamples);
+  vectors::FillNoise(noise);
+  const auto samples = static_cast<int32_t>(noise.size());
+  for (const vectors::WorkedDesign& w : WorkedDesigns()) {
+    SCOPED_TRACE(testing::Message() << "type " << w.settings.type << ", Q " << w.settings.q);
+    for (int32_t channels : {1, 2}) {
+      BiquadState state;
+      std::vector<int16_t> output = noise;
+      VariableFiltersProcess(state, Params(w.settings), output.data(), samples / channels, channels,
+                             16, kRate);
+      EXPECT_EQ(vectors::Checksum(output), channels == 1 ? w.noise.mono : w.noise.stereo)
+          << channels << " channels";
+    }
+
+    // One step off in any word the kernel reads changes the checksum.
+    BiquadState designed;
+    VariableFiltersProcess(designed, Params(w.settings), nullptr, 0, 1, 16, kRate);
+    const auto steppedChecksum = [&noise](BiquadState state) {
+      std::vector<int16_t> output = noise;
+      for (int16_t& s : output) s = VariableFilterStep(state, 0, s);
+      return vectors::Checksum(output);
+    };
+    ASSERT_EQ(steppedChecksum(designed), w.noise.mono);
+    for (int32_t BiquadState::*word : DefinedWords(w)) {
+      for (int32_t step : {-1, 1}) {
+        BiquadState changed = designed;
+        changed.*word += step;
+        EXPECT_NE(steppedChecksum(changed), w.noise.mono)
+            << "word " << designed.*word << " moved by " << step;
+      }
+    }
   }
 }
 
@@ -88,7 +129,7 @@ TEST(VariableFiltersDesign, LowshelfIsTheBassBoostShelf) {
   ProcessMono(filters, Params(static_cast<int32_t>(FilterType::Lowshelf), 1.0, 60, 15), none);
   BiquadState boost;
   BassBoostProcess(boost, {60, 15}, nullptr, 0, 1, 16, kRate);
-  EXPECT_EQ(filters.a1, -33422719);
+  EXPECT_EQ(filters.a1, vectors::kDefaultShelfWords.a1);
   EXPECT_EQ(filters.a1, boost.a1);
   EXPECT_EQ(filters.a2, boost.a2);
   EXPECT_EQ(filters.b0, boost.b0);
@@ -97,45 +138,52 @@ TEST(VariableFiltersDesign, LowshelfIsTheBassBoostShelf) {
 }
 
 TEST(VariableFiltersDesign, GlobalPreampLevels) {
-  const std::vector<int16_t> inputs = {1, -1, 32767, -32768, 12345, -12345};
+  const std::vector<int16_t> inputs = Vector(vectors::kPreampInputs);
   BiquadState unity;
   std::vector<int16_t> samples = inputs;
   ProcessMono(unity, Params(0, 1.0, 1000, 0), samples);
-  EXPECT_EQ(unity.b0, 16777216);
+  EXPECT_EQ(unity.b0, vectors::kPreampUnityWord);
   EXPECT_EQ(samples, inputs);
 
   BiquadState cut;
   samples = inputs;
-  ProcessMono(cut, Params(0, 1.0, 1000, -6), samples);
-  EXPECT_EQ(cut.b0, 8408526);
-  EXPECT_EQ(samples, (std::vector<int16_t>{0, -1, 16422, -16423, 6187, -6188}));
+  ProcessMono(cut, Params(0, 1.0, 1000, vectors::kPreampCutDb), samples);
+  EXPECT_EQ(cut.b0, vectors::kPreampCutWord);
+  EXPECT_EQ(samples, Vector(vectors::kPreampCutOutputs));
+
+  BiquadState level;
+  samples = {vectors::kPreampDefaultLevel.input};
+  ProcessMono(level, Params(0, 1.0, 1000, vectors::kDefaultGainDb), samples);
+  EXPECT_EQ(samples[0], vectors::kPreampDefaultLevel.output);
 }
 
 TEST(VariableFiltersDesign, UndefinedTypesWriteSilenceWhileTheInputsShift) {
-  for (int32_t type : {8, -1, INT32_MAX, INT32_MIN}) {
+  for (int32_t type : vectors::kUndefinedTypes) {
     SCOPED_TRACE(type);
     BiquadState state;
-    std::vector<int16_t> samples = {1000, -2000, 3000};
+    std::vector<int16_t> samples = Vector(vectors::kSilencedInput);
     EXPECT_EQ(ProcessMono(state, Params(type), samples), 3);
     EXPECT_EQ(samples, (std::vector<int16_t>{0, 0, 0}));
-    EXPECT_EQ(state.x1[0], 3000 * 256);
-    EXPECT_EQ(state.x2[0], -2000 * 256);
+    EXPECT_EQ(state.x1[0], vectors::kSilencedInput[2] * 256);
+    EXPECT_EQ(state.x2[0], vectors::kSilencedInput[1] * 256);
     EXPECT_EQ(state.y1[0], 0);
     EXPECT_EQ(state.a1 | state.a2 | state.b0 | state.b1 | state.b2, 0);
   }
 }
 
 TEST(VariableFiltersQ, QBelowTheFloorDesignsWithOneAndCarriesOn) {
+  const vectors::WorkedDesign& lowpass = vectors::kWorkedTypes[1];
   BiquadState low;
-  std::vector<int16_t> first = {10000, 0, 0, 0};
-  ProcessMono(low, Params(1, 0.05), first);
-  EXPECT_EQ(first, (std::vector<int16_t>{94, 363, 683, 949}));
-  EXPECT_EQ(low.lastQ, 0.05);
-  EXPECT_EQ(low.b0, 158350);
+  std::vector<int16_t> first = Impulse(4);
+  ProcessMono(low, Params(1, vectors::kQBelowFloor), first);
+  EXPECT_EQ(first, std::vector<int16_t>(lowpass.impulseResponse.begin(),
+                                        lowpass.impulseResponse.begin() + 4));
+  EXPECT_EQ(low.lastQ, vectors::kQBelowFloor);
+  EXPECT_EQ(low.b0, lowpass.words.b0);
 
-  std::vector<int16_t> second = {10000, 0, 0, 0};
-  ProcessMono(low, Params(1, 0.05), second);
-  EXPECT_EQ(second, (std::vector<int16_t>{1255, 1686, 2122, 2460}));
+  std::vector<int16_t> second = Impulse(4);
+  ProcessMono(low, Params(1, vectors::kQBelowFloor), second);
+  EXPECT_EQ(second, Vector(vectors::kLowpassSecondImpulse));
 }
 
 TEST(VariableFiltersQ, FloorBoundary) {
@@ -226,15 +274,15 @@ TEST(VariableFiltersRedesign, SwitchingModulesRedesignsBothWays) {
   ProcessMono(state, Params(5, 1.0, 60, 15), warmUp);
 
   // Bass Boost with the same rate, frequency and gain still redesigns.
-  std::vector<int16_t> boosted = {1000};
+  std::vector<int16_t> boosted = {vectors::kDefaultShelfFirstSamples[0].input};
   BassBoostProcess(state, {60, 15}, boosted.data(), 1, 1, 16, kRate);
-  EXPECT_EQ(boosted[0], 1005);
+  EXPECT_EQ(boosted[0], vectors::kDefaultShelfFirstSamples[0].output);
   EXPECT_EQ(state.designOwner, kDesignOwnerBassBoost);
 
   // And back: unchanged parameters, fresh histories.
   std::vector<int16_t> filtered = Impulse(6);
   ProcessMono(state, Params(6), filtered);
-  EXPECT_EQ(filtered, kWorked[6].impulseResponse);
+  EXPECT_EQ(filtered, Vector(vectors::kWorkedTypes[6].impulseResponse));
   EXPECT_EQ(state.designOwner, kDesignOwnerVariableFilters);
 }
 
@@ -298,13 +346,10 @@ TEST(VariableFiltersFiltering, OneCallOf1000FramesEqualsTwoOf500) {
 }
 
 TEST(VariableFiltersFormat, UnsupportedOrEmptyBuffersAreLeftAlone) {
-  struct Case {
-    int32_t frames, channels, bits, result;
-  };
-  const Case cases[] = {{4, 1, 8, 4}, {3, 3, 16, 3}, {-5, 3, 16, -5}, {0, 1, 16, 0}, {-5, 2, 16, 0}};
-  for (const Case& c : cases) {
+  for (const vectors::FormatCase& c : vectors::kUntouchedFormats) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.channels << " ch, " << c.bits);
     BiquadState state;
-    std::vector<int16_t> samples = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000};
+    std::vector<int16_t> samples = Vector(vectors::kUntouchedBuffer);
     const std::vector<int16_t> before = samples;
     EXPECT_EQ(VariableFiltersProcess(state, Params(2), samples.data(), c.frames, c.channels, c.bits,
                                      kRate),

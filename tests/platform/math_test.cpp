@@ -278,9 +278,13 @@ TEST(MathTest, PowIsExactWhenTheResultIsRepresentableOrATie) {
 
 // Reference: the x87 long double functions, which carry 11 extra bits. Only
 // inputs whose reference lies clearly away from a rounding boundary count.
+// The build turns it off where the C library's long double functions are
+// themselves wrong (SONQUET_LONG_DOUBLE_REFERENCE).
 class LongDoubleReference {
  public:
-  static bool Available() { return std::numeric_limits<long double>::digits >= 64; }
+  static bool Available() {
+    return SONQUET_LONG_DOUBLE_REFERENCE && std::numeric_limits<long double>::digits >= 64;
+  }
 
   // The nearest double to `reference` if that is unambiguous.
   static bool Round(long double reference, double* rounded) {
@@ -318,7 +322,7 @@ SweepResult Sweep(int count, Generate generate, Ours ours, Reference reference) 
 }
 
 TEST(MathTest, AgreesWithLongDoubleReferenceOnRandomInputs) {
-  if (!LongDoubleReference::Available()) GTEST_SKIP() << "needs x87 long double";
+  if (!LongDoubleReference::Available()) GTEST_SKIP() << "needs a trustworthy x87 long double";
   std::mt19937_64 random(2024);
   auto uniform = [&random](double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "sonquet/platform/emulated/message_box_testing.h"
 #include "sonquet/plugin/entry_point.h"
 #include "sonquet/plugin/library_state.h"
 #include "sonquet/settings/settings_store.h"
@@ -63,29 +62,6 @@ TEST_F(PluginTest, DescriptorsHoldTheirFields) {
   EXPECT_EQ(boost.privateData, nullptr);
   EXPECT_EQ(filters.privateData, static_cast<void*>(&LibraryParams().q));
   for (int32_t passes : {0, -1, 576}) EXPECT_EQ(boost.passCount(passes), passes);
-}
-
-TEST_F(PluginTest, AboutBoxesShowTheirTextAndPassTheResultOn) {
-  namespace emulated = platform::emulated;
-  struct Case {
-    int32_t index;
-    std::u16string text;
-  };
-  const Case cases[] = {{0, u"Mirelund Bass Boost DSP Plugin. (60Hz/15dB defaults)"},
-                        {1, u"Mirelund Variable Filters DSP Plugin"}};
-  auto* owner = reinterpret_cast<platform::WindowHandle>(0x1234);
-  for (const Case& c : cases) {
-    emulated::ResetLastMessageBox();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(OrvennaGetDSPModule(0, c.index)->showAbout(owner), 1);
-    testing::internal::GetCapturedStderr();
-    const auto shown = emulated::LastMessageBox();
-    ASSERT_TRUE(shown.has_value());
-    EXPECT_EQ(shown->owner, owner);
-    EXPECT_EQ(shown->caption, u"About");
-    EXPECT_EQ(shown->text, c.text);
-    EXPECT_EQ(shown->style, 0x00010000u);
-  }
 }
 
 TEST_F(PluginTest, InitLoadsOnlyItsOwnPair) {

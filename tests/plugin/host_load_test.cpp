@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_vectors.h"
 #include "scripted_dialog.h"
 #include "sonquet/platform/registry.h"
 #include "sonquet/platform/resources.h"
@@ -17,7 +18,14 @@
 namespace sonquet::plugin {
 namespace {
 
+namespace vectors = test::reference;
+
 using GetModule = DSPModule* (*)(int32_t, int32_t);
+
+template <std::size_t N>
+std::vector<int16_t> Vector(const int16_t* samples) {
+  return {samples, samples + N};
+}
 
 TEST(HostLoad, ExportsOnlyTheEntryPoint) {
   const std::string command = std::string("nm -D --defined-only ") + SONQUET_LIBRARY_PATH;
@@ -49,21 +57,22 @@ TEST(HostLoad, RunsBothEffectsThroughTheDescriptors) {
   filters->moduleInstance = reinterpret_cast<platform::ModuleHandle>(library);
 
   // Defaults from an empty store: 60 Hz, 15 dB.
+  const vectors::ConstantInputRamp& ramp = vectors::kDefaultShelfRamps[0];
   ASSERT_EQ(boost->init(), 1);
-  std::vector<int16_t> ramp(3, 10000);
-  EXPECT_EQ(boost->process(ramp.data(), 3, 1, 16, 44100), 3);
-  EXPECT_EQ(ramp, (std::vector<int16_t>{10053, 10162, 10271}));
+  std::vector<int16_t> samples(3, ramp.input);
+  EXPECT_EQ(boost->process(samples.data(), 3, 1, 16, vectors::kSampleRate), 3);
+  EXPECT_EQ(samples, Vector<3>(ramp.firstOutputs.data()));
 
   // Variable Filters without its init: GlobalPreamp, and the host's q.
   *static_cast<double*>(filters->privateData) = 2.5;
-  std::vector<int16_t> level = {1000};
-  EXPECT_EQ(filters->process(level.data(), 1, 1, 16, 44100), 1);
-  EXPECT_EQ(level[0], 5623);  // 1000 x 10^(15/20), floored
+  std::vector<int16_t> level = {vectors::kPreampDefaultLevel.input};
+  EXPECT_EQ(filters->process(level.data(), 1, 1, 16, vectors::kSampleRate), 1);
+  EXPECT_EQ(level[0], vectors::kPreampDefaultLevel.output);
 
   // Back to Bass Boost: redesigned, histories restarted.
-  ramp.assign(1, 10000);
-  boost->process(ramp.data(), 1, 1, 16, 44100);
-  EXPECT_EQ(ramp[0], 10053);
+  samples.assign(1, ramp.input);
+  boost->process(samples.data(), 1, 1, 16, vectors::kSampleRate);
+  EXPECT_EQ(samples[0], ramp.firstOutputs[0]);
 
   // quit saves the loaded pair, the changed q, and keeps the untouched type.
   settings::WriteSetting(u"type", 6);
@@ -102,9 +111,9 @@ TEST(HostLoad, RunsTheDialogFromTheLibrarysResources) {
   EXPECT_EQ(user.views().back().Find(1002)->text, u"Freq: 1000Hz");
 
   // The next buffer is filtered with what the dialog set: Lowpass, 1 kHz, 6 dB.
-  std::vector<int16_t> impulse = {10000, 0, 0, 0};
-  filters->process(impulse.data(), 4, 1, 16, 44100);
-  EXPECT_EQ(impulse, (std::vector<int16_t>{94, 363, 683, 949}));
+  std::vector<int16_t> impulse = {vectors::kImpulseHeight, 0, 0, 0};
+  filters->process(impulse.data(), 4, 1, 16, vectors::kSampleRate);
+  EXPECT_EQ(impulse, Vector<4>(vectors::kWorkedTypes[1].impulseResponse.data()));
 
   EXPECT_EQ(filters->quit(), 0);
   EXPECT_EQ(settings::ReadSetting(u"frequency", 0), 1000);

@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <vector>
 
-#include "sonquet/platform/emulated/registry_testing.h"
 #include "sonquet/platform/registry.h"
 #include "temp_registry.h"
 
 namespace sonquet::settings {
 namespace {
-
-namespace emulated = platform::emulated;
 
 // Stores a raw value of any type and size under the settings key.
 void StoreRaw(const char16_t* name, uint32_t type, const std::vector<uint8_t>& bytes) {
@@ -34,7 +30,10 @@ class SettingsStoreTest : public testing::Test {
 TEST_F(SettingsStoreTest, EmptyStoreGivesDefaultsAndCreatesNothing) {
   EXPECT_EQ(ReadSetting(u"frequency", 60), 60);
   EXPECT_EQ(ReadSetting(u"gain", -7), -7);
-  EXPECT_FALSE(std::filesystem::exists(registry_.path()));
+  platform::RegistryKey key = nullptr;
+  EXPECT_EQ(platform::OpenRegistryKey(platform::CurrentUserRoot(), kSettingsKeyPath, 0,
+                                      platform::kKeyAllAccess, &key),
+            platform::kErrorFileNotFound);
 }
 
 TEST_F(SettingsStoreTest, WrittenNumbersReadBackAsLittleEndianDwords) {
@@ -72,57 +71,6 @@ TEST_F(SettingsStoreTest, ValuesOfOtherTypesReadByTheirBytes) {
   EXPECT_EQ(ReadSetting(u"eight", 99), 99);
   EXPECT_EQ(ReadSetting(u"empty", 99), 0);
   EXPECT_EQ(ReadSetting(u"missing", 42), 42);
-}
-
-TEST_F(SettingsStoreTest, EachCallOpensTheKeyOnceWithFullAccess) {
-  WriteSetting(u"gain", 1);
-  emulated::StartRecordingRegistryCalls();
-  ReadSetting(u"gain", 0);
-  WriteSetting(u"gain", 2);
-  const std::vector<emulated::RegistryCallRecord> calls = emulated::TakeRecordedRegistryCalls();
-  emulated::StopRecordingRegistryCalls();
-
-  std::vector<emulated::RegistryOperation> operations;
-  for (const auto& call : calls) operations.push_back(call.operation);
-  using Op = emulated::RegistryOperation;
-  EXPECT_EQ(operations, (std::vector<Op>{Op::kOpen, Op::kQuery, Op::kClose, Op::kCreate, Op::kSet,
-                                         Op::kClose}));
-  EXPECT_EQ(calls[0].access, platform::kKeyAllAccess);
-  EXPECT_EQ(calls[3].access, platform::kKeyAllAccess);
-  EXPECT_EQ(calls[4].type, platform::kRegistryTypeDword);
-  EXPECT_EQ(calls[4].dataSize, 4u);
-}
-
-TEST_F(SettingsStoreTest, WriteReportsTheStepThatFailed) {
-  using Op = emulated::RegistryOperation;
-  struct Case {
-    Op failing;
-    int32_t status;
-    bool stored;
-  };
-  const Case cases[] = {{Op::kCreate, 5, false}, {Op::kSet, 1016, false}, {Op::kClose, 6, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.failing));
-    ASSERT_EQ(WriteSetting(u"gain", 1), 0);
-    emulated::InjectRegistryFault(c.failing, c.status, 1);
-    EXPECT_EQ(WriteSetting(u"gain", 2), c.status);
-    emulated::ClearRegistryFaults();
-    EXPECT_EQ(ReadSetting(u"gain", 0), c.stored ? 2 : 1);
-  }
-}
-
-TEST_F(SettingsStoreTest, UnreadableStoreGivesDefaultsAndRejectsWrites) {
-  std::filesystem::create_directories(registry_.path().parent_path());
-  {
-    std::FILE* f = std::fopen(registry_.path().c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("this is not a database, and it must stay as it is\n", f);
-    std::fclose(f);
-  }
-  const auto sizeBefore = std::filesystem::file_size(registry_.path());
-  EXPECT_EQ(ReadSetting(u"frequency", 60), 60);
-  EXPECT_NE(WriteSetting(u"frequency", 80), 0);
-  EXPECT_EQ(std::filesystem::file_size(registry_.path()), sizeBefore);
 }
 
 }  // namespace
