@@ -53,7 +53,8 @@ int32_t ResolveSubKey(RegistryKey parent, const char16_t* subKey, KeyLocation* l
 int32_t OpenKey(RegistryKey root, const char16_t* subKey, uint32_t options, RegistryKey* result) {
   if (result == nullptr) return kErrorInvalidParameter;
   *result = nullptr;
-  if (options != 0) return kErrorInvalidParameter;
+  // This store has no link keys, so opening one itself is opening the key.
+  if ((options & ~kKeyOptionOpenLink) != 0) return kErrorInvalidParameter;
   KeyLocation location;
   if (const int32_t status = ResolveSubKey(root, subKey, &location); status != kSuccess) {
     return status;

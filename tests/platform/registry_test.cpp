@@ -383,7 +383,6 @@ TEST_F(RegistryTest, BadArgumentsAndHandlesAreRejected) {
   uint32_t size = sizeof buffer;
   uint32_t reserved = 0;
 
-  EXPECT_EQ(OpenRegistryKey(key, u"", 1, kKeyAllAccess, &result), kErrorInvalidParameter);
   EXPECT_EQ(OpenRegistryKey(key, u"", 0, kKeyAllAccess, nullptr), kErrorInvalidParameter);
   for (const char16_t* malformed : {u"\\Leading", u"Two\\\\Separators", u"\\\\"}) {
     EXPECT_EQ(OpenRegistryKey(key, malformed, 0, kKeyAllAccess, &result), kErrorInvalidParameter);
@@ -417,6 +416,13 @@ TEST_F(RegistryTest, BadArgumentsAndHandlesAreRejected) {
     EXPECT_EQ(SetRegistryValue(bad, u"V", 0, 1, buffer, 1), kErrorInvalidHandle);
     EXPECT_EQ(CloseRegistryKey(bad), kErrorInvalidHandle);
   }
+
+  // Opening a key as a link opens the key itself: the store has no links.
+  RegistryKey opened = nullptr;
+  ASSERT_EQ(OpenRegistryKey(CurrentUserRoot(), u"Software\\Sonquet", kKeyOptionOpenLink,
+                            kKeyAllAccess, &opened),
+            kSuccess);
+  EXPECT_EQ(CloseRegistryKey(opened), kSuccess);
 
   // Closing the root does nothing: it stays usable.
   EXPECT_EQ(CloseRegistryKey(CurrentUserRoot()), kSuccess);

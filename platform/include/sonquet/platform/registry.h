@@ -15,6 +15,7 @@ namespace sonquet::platform {
 
 inline constexpr uint32_t kRegistryTypeDword = 4;  // 32-bit little-endian number
 inline constexpr uint32_t kKeyAllAccess = 0xF003F;
+inline constexpr uint32_t kKeyOptionOpenLink = 8;  // open a link key itself, not its target
 
 inline constexpr uint32_t kKeyCreatedNew = 1;      // disposition of CreateRegistryKey
 inline constexpr uint32_t kKeyOpenedExisting = 2;
@@ -22,7 +23,7 @@ inline constexpr uint32_t kKeyOpenedExisting = 2;
 // The current user's root key (root key value 0x80000001).
 RegistryKey CurrentUserRoot();
 
-// Opens an existing key below `root`. `options` must be 0.
+// Opens an existing key below `root`. `options` is 0 or kKeyOptionOpenLink.
 int32_t OpenRegistryKey(RegistryKey root, const char16_t* subKey, uint32_t options,
                         uint32_t access, RegistryKey* result);
 
