@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages), then configures, builds and
 # runs the whole test suite in every checking configuration: the default
-# build, AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer, and
-# the ARMv5 soft-float cross build with its tests under qemu-arm (plus a check
-# that its per-sample loops call nothing); the default build also checks the
-# Bass Boost kernel's instruction count under callgrind.
+# build, AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer, the
+# ARMv5 soft-float cross build with its tests under qemu-arm (plus a check
+# that its per-sample loops call nothing), and the 64- and 32-bit Windows
+# DLLs with their tests under Wine, in a Wine prefix made fresh for the run;
+# the default build also checks the Bass Boost kernel's instruction count
+# under callgrind.
 #
 #   scripts/check.sh            all presets
 #   scripts/check.sh default    only the named presets
@@ -25,6 +27,10 @@ jobs=$(nproc)
 for preset in "${presets[@]}"; do
   echo "== ${preset}"
   if [[ "${preset}" == arm ]]; then scripts/arm-deps.sh; fi
+  if [[ "${preset}" == win* && "${wine_prefix_made}" == false ]]; then
+    scripts/wine-prefix.sh
+    wine_prefix_made=true
+  fi
   cmake --preset "${preset}"
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
