@@ -147,13 +147,6 @@ DialogView DialogWindow::View() const {
   return view;
 }
 
-const ControlView* DialogView::Find(uint16_t id) const {
-  for (const ControlView& control : controls) {
-    if (control.id == id) return &control;
-  }
-  return nullptr;
-}
-
 DialogWindow* LookUpDialog(WindowHandle window) {
   auto* dialog = reinterpret_cast<DialogWindow*>(window);
   const std::lock_guard lock(gLiveMutex);

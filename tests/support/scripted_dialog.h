@@ -4,19 +4,18 @@
 #include <utility>
 #include <vector>
 
-#include "sonquet/platform/emulated/dialog_driver.h"
+#include "dialog_driving.h"
+#include "sonquet/platform/dialog_view.h"
 
 namespace sonquet::test {
 
 // Plays a fixed list of user actions into a modal dialog and keeps what the
 // dialog showed before each one and once the list ran out.
-class ScriptedDialog : public platform::emulated::DialogEventSource {
+class ScriptedDialog : public DialogEventSource {
  public:
-  explicit ScriptedDialog(std::vector<platform::emulated::DialogEvent> events)
-      : events_(std::move(events)) {}
+  explicit ScriptedDialog(std::vector<platform::DialogEvent> events) : events_(std::move(events)) {}
 
-  std::optional<platform::emulated::DialogEvent> NextEvent(
-      const platform::emulated::DialogView& view) override {
+  std::optional<platform::DialogEvent> NextEvent(const platform::DialogView& view) override {
     views_.push_back(view);
     if (next_ == events_.size()) return std::nullopt;
     return events_[next_++];
@@ -24,13 +23,13 @@ class ScriptedDialog : public platform::emulated::DialogEventSource {
 
   // views()[i]: the dialog before action i; views().back(): after the last
   // action the dialog took.
-  const std::vector<platform::emulated::DialogView>& views() const { return views_; }
+  const std::vector<platform::DialogView>& views() const { return views_; }
   std::size_t actionsTaken() const { return next_; }
 
  private:
-  std::vector<platform::emulated::DialogEvent> events_;
+  std::vector<platform::DialogEvent> events_;
   std::size_t next_ = 0;
-  std::vector<platform::emulated::DialogView> views_;
+  std::vector<platform::DialogView> views_;
 };
 
 }  // namespace sonquet::test

@@ -1,4 +1,4 @@
-// Both configuration dialogs, run modally by the emulated dialog manager
+// Both configuration dialogs, run modally by the platform's dialog manager
 // under a scripted user.
 #include <gtest/gtest.h>
 
@@ -16,15 +16,17 @@
 namespace sonquet::ui {
 namespace {
 
-using platform::emulated::DialogEvent;
-using platform::emulated::DialogView;
+using platform::DialogEvent;
+using platform::DialogView;
 
 // Dialog procedures take no context: these hand the test's parameters on.
 settings::SharedParams* gParams = nullptr;
-intptr_t BoostProc(platform::WindowHandle d, uint32_t m, uintptr_t w, intptr_t l) {
+intptr_t SONQUET_PLATFORM_CALLBACK BoostProc(platform::WindowHandle d, uint32_t m, uintptr_t w,
+                                             intptr_t l) {
   return BoostDialogProc(*gParams, d, m, w, l);
 }
-intptr_t FilterProc(platform::WindowHandle d, uint32_t m, uintptr_t w, intptr_t l) {
+intptr_t SONQUET_PLATFORM_CALLBACK FilterProc(platform::WindowHandle d, uint32_t m, uintptr_t w,
+                                              intptr_t l) {
   return FilterDialogProc(*gParams, d, m, w, l);
 }
 
@@ -37,7 +39,10 @@ std::u16string Number(int32_t n) {
 
 class DialogsTest : public testing::Test {
  protected:
-  void SetUp() override { gParams = &params_; }
+  void SetUp() override {
+    gParams = &params_;
+    platform::RegisterDialogControls();
+  }
   void TearDown() override { gParams = nullptr; }
 
   void Set(int32_t frequency, int32_t gain, int32_t type = 0) {
@@ -49,7 +54,7 @@ class DialogsTest : public testing::Test {
   // Runs a dialog through `events`; returns the modal result.
   intptr_t Run(Which which, std::vector<DialogEvent> events) {
     script_ = std::make_unique<test::ScriptedDialog>(std::move(events));
-    platform::emulated::ScopedDialogEventSource scope(*script_);
+    test::ScopedDialogEventSource scope(*script_);
     if (which == Which::kBoost) {
       return platform::RunModalDialog(nullptr, kBoostDialogTemplate, nullptr, BoostProc, 0);
     }
@@ -107,7 +112,7 @@ TEST_F(DialogsTest, AnyScrollRewritesBothParametersFromTheSliders) {
   Set(1000, 10);
   // Whatever else changed them, a scroll from either slider, with any code,
   // rewrites both from the positions.
-  struct Injector : platform::emulated::DialogEventSource {
+  struct Injector : test::DialogEventSource {
     settings::SharedParams* params;
     int step = 0;
     std::vector<DialogView> views;
@@ -127,7 +132,7 @@ TEST_F(DialogsTest, AnyScrollRewritesBothParametersFromTheSliders) {
     }
   } injector;
   injector.params = &params_;
-  platform::emulated::ScopedDialogEventSource scope(injector);
+  test::ScopedDialogEventSource scope(injector);
   platform::RunModalDialog(nullptr, kBoostDialogTemplate, nullptr, BoostProc, 0);
   ASSERT_EQ(injector.views.size(), 3u);
   EXPECT_EQ(Text(injector.views[1], kFrequencyLabelId), u"Frequency: 1000Hz");
@@ -163,7 +168,9 @@ TEST_F(DialogsTest, ValuesOutsideTheSlidersAreLimitedOnOpening) {
 }
 
 TEST_F(DialogsTest, OpeningNeverMovesAFrequencyWithinRange) {
-  for (int32_t frequency = 20; frequency <= 21932; frequency += 97) {
+  // A sample across the range: slider_mapping_test checks every frequency;
+  // here each opening is a real dialog, tens of milliseconds under Wine.
+  for (int32_t frequency = 20; frequency <= 21932; frequency += 997) {
     for (int32_t f : {frequency, 21920, 21931}) {
       Set(f, 0);
       for (int opening = 0; opening < 3; ++opening) Run(Which::kFilter, {});
@@ -179,7 +186,7 @@ TEST_F(DialogsTest, OpeningNeverMovesAFrequencyWithinRange) {
 
 TEST_F(DialogsTest, PickingAnEntrySetsTheTypeAtOnce) {
   Set(60, 15, 5);
-  struct Picker : platform::emulated::DialogEventSource {
+  struct Picker : test::DialogEventSource {
     settings::SharedParams* params;
     std::vector<int32_t> typesSeen;
     std::optional<DialogEvent> NextEvent(const DialogView&) override {
@@ -189,7 +196,7 @@ TEST_F(DialogsTest, PickingAnEntrySetsTheTypeAtOnce) {
     }
   } picker;
   picker.params = &params_;
-  platform::emulated::ScopedDialogEventSource scope(picker);
+  test::ScopedDialogEventSource scope(picker);
   platform::RunModalDialog(nullptr, kFilterDialogTemplate, nullptr, FilterProc, 0);
   EXPECT_EQ(picker.typesSeen, (std::vector<int32_t>{5, 4}));  // before the dialog closed
 }
@@ -230,7 +237,11 @@ TEST_F(DialogsTest, CommandMovesTheDialogToTheScreenEdge) {
   Run(Which::kBoost, {DialogEvent::Command(1003)});
   const platform::WindowRect before = script_->views()[0].rect;
   const platform::WindowRect after = script_->views()[1].rect;
-  EXPECT_EQ(after.left, 320 - 96 * 8 / 96);
+  // Eight pixels of a 96-per-inch screen from the right edge, at any density.
+  const int32_t screenWidth = platform::GetSystemMetric(platform::kSystemMetricScreenWidth);
+  const int32_t pixelsPerInch =
+      platform::GetWindowDeviceCaps(nullptr, platform::kDeviceCapsPixelsPerInchX);
+  EXPECT_EQ(after.left, screenWidth - pixelsPerInch * 8 / 96);
   EXPECT_EQ(after.top, before.top);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
   EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
