@@ -1,4 +1,6 @@
+#include <cctype>
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,35 @@ void CheckExports(Checks& checks, const PluginLibrary& plugin) {
   checks.Equal(static_cast<int64_t>(table.names.size()), int64_t{1}, "exported names");
   if (!table.names.empty())
     checks.Equal(table.names[0], std::string("OrvennaGetDSPModule"), "export");
+}
+
+// The DLLs the library imports from, lower-cased.
+std::vector<std::string> ReadImportedLibraries(HMODULE library) {
+  const auto* base = reinterpret_cast<const uint8_t*>(library);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory =
+      headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::vector<std::string> names;
+  if (directory.Size == 0) return names;
+  for (const auto* entry =
+           reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+       entry->Name != 0; ++entry) {
+    std::string name(reinterpret_cast<const char*>(base + entry->Name));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The C, C++ and thread runtimes are linked in: a player's machine need not
+// have MinGW's DLLs.
+void CheckImports(Checks& checks, const PluginLibrary& plugin) {
+  static const std::set<std::string> kSystemLibraries = {
+      "advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"};
+  for (const std::string& name : ReadImportedLibraries(plugin.handle())) {
+    checks.That(kSystemLibraries.contains(name), "imports only system libraries: " + name);
+  }
 }
 
 void CheckEntryPoint(Checks& checks, const PluginLibrary& plugin) {
@@ -123,6 +154,7 @@ void RunDescriptorsPhase(Checks& checks, const std::wstring& libraryPath) {
   PluginLibrary plugin(checks, libraryPath);
   if (!plugin.ok()) return;
   CheckExports(checks, plugin);
+  CheckImports(checks, plugin);
   CheckEntryPoint(checks, plugin);
   CheckFields(checks, {"Bass Boost", plugin.boost(), u"Bass Boost", 101});
   CheckFields(checks, {"Variable Filters", plugin.filters(), u"Variable Filters", 102});
