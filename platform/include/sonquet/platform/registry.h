@@ -28,8 +28,8 @@ int32_t OpenRegistryKey(RegistryKey root, const char16_t* subKey, uint32_t optio
                         uint32_t access, RegistryKey* result);
 
 // Creates a key (and any missing parents) or opens it if it exists.
-// `keyClass` and `securityAttributes` are accepted for parity and ignored;
-// `disposition` may be null.
+// `keyClass` and `securityAttributes` are passed on to the system (the
+// emulated backend ignores them); `disposition` may be null.
 int32_t CreateRegistryKey(RegistryKey root, const char16_t* subKey, uint32_t reserved,
                           const char16_t* keyClass, uint32_t options, uint32_t access,
                           void* securityAttributes, RegistryKey* result,
@@ -37,8 +37,9 @@ int32_t CreateRegistryKey(RegistryKey root, const char16_t* subKey, uint32_t res
 
 // Reads a value. On entry `*dataSize` is the size of `data` in bytes; on
 // return it is the size of the stored data. A value larger than the buffer
-// gives kErrorMoreData and leaves the buffer as it was; a smaller one fills
-// only its first `*dataSize` bytes. `type`, `data` and `reserved` may be null.
+// gives kErrorMoreData, and the buffer's contents are then unspecified (the
+// emulated backend leaves them as they were); a smaller one fills only its
+// first `*dataSize` bytes. `type` and `data` may be null; `reserved` must be.
 int32_t QueryRegistryValue(RegistryKey key, const char16_t* valueName, uint32_t* reserved,
                            uint32_t* type, uint8_t* data, uint32_t* dataSize);
 
