@@ -33,7 +33,7 @@ using ui::kGainSliderId;
 constexpr intptr_t kCancelResult = 2;
 constexpr int32_t kStoredUnitQ = 100;
 
-struct Session {
+struct DialogHost {
   Checks& checks;
   PluginLibrary& plugin;
   HWND host;
@@ -41,7 +41,7 @@ struct Session {
 
 enum class Which { kBoost, kFilter };
 
-const DSPModule& ModuleOf(const Session& s, Which which) {
+const DSPModule& ModuleOf(const DialogHost& s, Which which) {
   return which == Which::kBoost ? s.plugin.boost() : s.plugin.filters();
 }
 std::wstring Caption(Which which) {
@@ -57,7 +57,7 @@ std::wstring GainLabel(int32_t db) { return L"Boost: " + std::to_wstring(db) + L
 
 // Stores the settings, loads them with init and runs the dialog, which the
 // actions close as the user would: it must end with the cancel result.
-void RunWithSettings(const Session& s, Which which, const StoredSettings& settings,
+void RunWithSettings(const DialogHost& s, Which which, const StoredSettings& settings,
                      const std::string& name, const DialogActions& actions) {
   s.checks.That(StoreSettings(settings), "storing the settings");
   s.plugin.InitBoth(s.checks);
@@ -66,7 +66,7 @@ void RunWithSettings(const Session& s, Which which, const StoredSettings& settin
 }
 
 // quit, as the host calls it, then what it stored.
-void CheckSaved(const Session& s, const StoredSettings& expected, const std::string& when) {
+void CheckSaved(const DialogHost& s, const StoredSettings& expected, const std::string& when) {
   s.checks.Equal(s.plugin.boost().quit(), 0, "quit " + when);
   CheckStoredSettings(s.checks, expected, when);
 }
@@ -91,7 +91,7 @@ void CheckResourcesAndSliderClass(Checks& checks, const PluginLibrary& plugin) {
               "the slider class exists after init");
 }
 
-void CheckOpening(const Session& s) {
+void CheckOpening(const DialogHost& s) {
   for (Which which : {Which::kBoost, Which::kFilter}) {
     const std::string name = NameOf(which) + " opened";
     Checks& checks = s.checks;
@@ -121,7 +121,7 @@ void CheckOpening(const Session& s) {
   }
 }
 
-void CheckSliderMoves(const Session& s) {
+void CheckSliderMoves(const DialogHost& s) {
   struct Move {
     int32_t position;
     int32_t frequency;
@@ -154,7 +154,7 @@ void CheckSliderMoves(const Session& s) {
   }
 }
 
-void CheckLimitsOnOpening(const Session& s) {
+void CheckLimitsOnOpening(const DialogHost& s) {
   struct Case {
     int32_t frequency, gain;
     int32_t frequencyPosition, gainPosition;
@@ -187,7 +187,7 @@ void CheckLimitsOnOpening(const Session& s) {
   }
 }
 
-void CheckTypeList(const Session& s) {
+void CheckTypeList(const DialogHost& s) {
   Checks& checks = s.checks;
   // Picking an entry sets the type at once, with the dialog still open.
   RunWithSettings(s, Which::kFilter, {60, 15, kStoredUnitQ, 5}, "Adjust Filter picking",
@@ -224,7 +224,7 @@ void CheckTypeList(const Session& s) {
       });
 }
 
-void CheckClosing(const Session& s) {
+void CheckClosing(const DialogHost& s) {
   Checks& checks = s.checks;
   struct Closer {
     const char* name;
@@ -246,7 +246,7 @@ void CheckClosing(const Session& s) {
   }
 }
 
-void CheckMoveToScreenEdge(const Session& s) {
+void CheckMoveToScreenEdge(const DialogHost& s) {
   Checks& checks = s.checks;
   constexpr WPARAM kMoveToScreenEdge = 1003;
   RunWithSettings(
@@ -268,7 +268,7 @@ void CheckMoveToScreenEdge(const Session& s) {
       });
 }
 
-void CheckNextBufferUsesTheDialogsValues(const Session& s) {
+void CheckNextBufferUsesTheDialogsValues(const DialogHost& s) {
   // Lowpass, 1 kHz, 6 dB from the dialog: the worked Lowpass response.
   RunWithSettings(s, Which::kFilter, {60, 15, kStoredUnitQ, 5}, "Adjust Filter set to Lowpass",
                   [](HWND dialog) {
@@ -294,7 +294,7 @@ void RunDialogsPhase(Checks& checks, const std::wstring& libraryPath) {
   plugin.InitBoth(checks);
   CheckResourcesAndSliderClass(checks, plugin);
 
-  const Session session{checks, plugin, host.handle()};
+  const DialogHost session{checks, plugin, host.handle()};
   CheckOpening(session);
   CheckSliderMoves(session);
   CheckLimitsOnOpening(session);
