@@ -14,13 +14,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
-if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan arm); fi
+if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan arm win64 win32); fi
 
 extra=()
 if [[ " ${presets[*]} " == *" arm "* ]]; then
   extra+=(g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user)
 fi
+if [[ " ${presets[*]} " == *" win64 "* || " ${presets[*]} " == *" win32 "* ]]; then
+  extra+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools)
+fi
 scripts/install-packages.sh "${extra[@]}"
+wine_prefix_made=false
 
 jobs=$(nproc)
 
