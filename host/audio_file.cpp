@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "float_samples.h"
 #include "host_error.h"
 
 namespace sonquet::host {
@@ -63,6 +64,8 @@ AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
   format_.frames = sfInfo.frames > 0 ? sfInfo.frames : 0;
   format_.sampleRate = sfInfo.samplerate;
   format_.channels = sfInfo.channels;
+  const int encoding = sfInfo.format & SF_FORMAT_SUBMASK;
+  floatSamples_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
 }
 
 AudioReader::~AudioReader() {
@@ -70,7 +73,16 @@ AudioReader::~AudioReader() {
 }
 
 int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
-  const sf_count_t got = sf_readf_short(file_, samples, frames);
+  sf_count_t got = 0;
+  if (floatSamples_) {
+    floatBuffer_.resize(static_cast<size_t>(frames * format_.channels));
+    got = sf_readf_double(file_, floatBuffer_.data(), frames);
+    if (got > 0) {
+      ConvertToPcm16({floatBuffer_.data(), static_cast<size_t>(got * format_.channels)}, samples);
+    }
+  } else {
+    got = sf_readf_short(file_, samples, frames);
+  }
   if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
     throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
   }

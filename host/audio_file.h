@@ -17,7 +17,8 @@ struct AudioFormat {
   int32_t channels = 0;
 };
 
-// Decodes any file libsndfile reads (WAV, FLAC, Ogg, MP3, ...).
+// Decodes any file libsndfile reads (WAV, FLAC, Ogg, MP3, ...). Float and
+// double samples are converted at full scale (float_samples.h).
 class AudioReader {
  public:
   explicit AudioReader(const std::filesystem::path& path);
@@ -33,6 +34,10 @@ class AudioReader {
   std::filesystem::path path_;
   SNDFILE* file_ = nullptr;
   AudioFormat format_;
+  // libsndfile scales floats to 16 bits only by the file's own peak (or
+  // not at all), so those are read as doubles and converted here.
+  bool floatSamples_ = false;
+  std::vector<double> floatBuffer_;
 };
 
 // Writes a temporary file beside the destination and renames it over the
