@@ -36,6 +36,34 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// The frames a WAV file's data chunk says it holds, or 0 when that is
+// unknown: other containers, encodings without a fixed frame size, and the
+// sizes a writer that could not seek back leaves (0 or all ones).
+int64_t PromisedFrames(SNDFILE* file, const SF_INFO& info) {
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) return 0;
+  int64_t bytesPerSample = 0;
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_S8: bytesPerSample = 1; break;
+    case SF_FORMAT_PCM_16: bytesPerSample = 2; break;
+    case SF_FORMAT_PCM_24: bytesPerSample = 3; break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: bytesPerSample = 4; break;
+    case SF_FORMAT_DOUBLE: bytesPerSample = 8; break;
+    default: return 0;
+  }
+  SF_CHUNK_INFO wanted{};
+  std::memcpy(wanted.id, "data", 4);
+  wanted.id_size = 4;
+  SF_CHUNK_ITERATOR* chunk = sf_get_chunk_iterator(file, &wanted);
+  if (chunk == nullptr) return 0;
+  SF_CHUNK_INFO found{};
+  if (sf_get_chunk_size(chunk, &found) != SF_ERR_NO_ERROR) return 0;
+  if (found.datalen == 0 || found.datalen >= 0xFFFFFFF0u) return 0;
+  return static_cast<int64_t>(found.datalen) / (bytesPerSample * info.channels);
+}
+
 }  // namespace
 
 AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
@@ -66,6 +94,7 @@ AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
   format_.channels = sfInfo.channels;
   const int encoding = sfInfo.format & SF_FORMAT_SUBMASK;
   floatSamples_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
+  promisedFrames_ = PromisedFrames(file_, sfInfo);
 }
 
 AudioReader::~AudioReader() {
@@ -86,7 +115,15 @@ int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
   if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
     throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
   }
+  framesRead_ += got;
   return got;
+}
+
+std::string AudioReader::ShortfallWarning() const {
+  if (framesRead_ >= promisedFrames_) return {};
+  return "warning: " + Name(path_) + ": premature end of file: the header promises " +
+         std::to_string(promisedFrames_) + " frames, the file holds " +
+         std::to_string(framesRead_) + "; all of those are processed";
 }
 
 int OutputFormatFor(const std::filesystem::path& path) {

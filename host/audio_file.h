@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 // Audio files through libsndfile, always as interleaved signed 16-bit
@@ -29,6 +30,9 @@ class AudioReader {
   const AudioFormat& format() const { return format_; }
   // Fills up to `frames` frames; returns how many, 0 at the end.
   int64_t Read(int16_t* samples, int64_t frames);
+  // Once read to the end: a warning naming the frames the header promised
+  // and those found when the file holds fewer, otherwise empty.
+  std::string ShortfallWarning() const;
 
  private:
   std::filesystem::path path_;
@@ -38,6 +42,10 @@ class AudioReader {
   // not at all), so those are read as doubles and converted here.
   bool floatSamples_ = false;
   std::vector<double> floatBuffer_;
+  // libsndfile trims a data chunk to the bytes present, so the header's
+  // own count is looked up separately; 0 when unknown.
+  int64_t promisedFrames_ = 0;
+  int64_t framesRead_ = 0;
 };
 
 // Writes a temporary file beside the destination and renames it over the

@@ -110,6 +110,9 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   stats.elapsedSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.Finish();
+  if (const std::string shortfall = reader.ShortfallWarning(); !shortfall.empty()) {
+    std::fprintf(stderr, "sonquet-host: %s\n", shortfall.c_str());
+  }
 
   // quit writes all four settings to whichever store is current: the
   // temporary one (nothing of the user's changes) or, with --save, theirs.

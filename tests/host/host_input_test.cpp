@@ -82,12 +82,30 @@ std::vector<int16_t> WriteOverFullScale(const std::filesystem::path& path) {
   return expected;
 }
 
+// A 16-bit WAV whose data chunk promises 2 s but holds half that, less 6
+// frames: what the file holds is processed, and the gap reported.
+std::vector<int16_t> WriteTruncatedWav(const std::filesystem::path& path) {
+  host::SignalOptions options;
+  options.seconds = 2.0;
+  host::AudioData whole;
+  whole.format = {0, 44100, 2};
+  whole.samples = host::GenerateSignal(host::SignalKind::kDemo, options);
+  host::WriteAudioFile(path, whole);
+  constexpr int64_t kFramesKept = 44094;
+  constexpr int64_t kHeaderBytes = 44;
+  EXPECT_EQ(::truncate(path.c_str(), kHeaderBytes + kFramesKept * 4), 0);
+  whole.samples.resize(kFramesKept * 2);
+  return whole.samples;
+}
+
 const InputCase kInputCases[] = {
     {"FloatWav", "in.wav", FloatClip(SF_FORMAT_WAV | SF_FORMAT_FLOAT), {}},
     {"DoubleWav", "in.wav", FloatClip(SF_FORMAT_WAV | SF_FORMAT_DOUBLE), {}},
     {"FloatCaf", "in.caf", FloatClip(SF_FORMAT_CAF | SF_FORMAT_FLOAT), {}},
     {"DoubleAu", "in.au", FloatClip(SF_FORMAT_AU | SF_FORMAT_DOUBLE), {}},
     {"FloatBeyondFullScale", "in.wav", WriteOverFullScale, {}},
+    {"TruncatedWav", "in.wav", WriteTruncatedWav,
+     {"in.wav", "premature end of file", "88200 frames", "44094"}},
 };
 
 class HostInput : public HostTest, public ::testing::WithParamInterface<InputCase> {};
