@@ -18,6 +18,7 @@ void StoreDesign(BiquadState& state, const BiquadDesign& design) {
   state.b0 = ToQ24(design.b0);
   state.b1 = ToQ24(design.b1);
   state.b2 = ToQ24(design.b2);
+  state.recursionStable = IsStableRecursion(state.a1, state.a2);
   ClearHistories(state);
 }
 

@@ -23,6 +23,11 @@ struct BiquadState {
   int32_t b0 = 0;
   int32_t b1 = 0;
   int32_t b2 = 0;
+  // Whether a1 and a2 keep both poles strictly inside the unit circle
+  // (IsStableRecursion), decided by StoreDesign. When not, the kernels with a
+  // y term leave the samples as they are: the recursion would grow without
+  // bound and turn any input into full-scale noise.
+  bool recursionStable = true;
 
   // Per channel, sample x 256. y holds the filter result before the 16-bit
   // saturation of the written sample.

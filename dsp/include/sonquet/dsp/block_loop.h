@@ -97,9 +97,12 @@ inline void StoreHistory(BiquadState& s, int channel, const ChannelHistory& h) {
 }
 
 // One sample through `Kernel` on a state's channel, saturating; the
-// reference form of the block loop.
+// reference form of the block loop, so an unstable recursion passes it as is.
 template <class Kernel>
 int16_t StepState(BiquadState& state, int channel, int16_t sample) {
+  if constexpr (Kernel::kRecursive) {
+    if (!state.recursionStable) return sample;
+  }
   const KernelCoefficients c = WidenCoefficients(state);
   ChannelHistory h = LoadHistory(state, channel);
   OverflowRecord unused;
@@ -197,12 +200,16 @@ int32_t FilterChannels(BiquadState& state, int16_t* samples, int32_t frameCount)
 // Filters interleaved frames in place through `Kernel`, in passes of at most
 // kBlockFrames frames, channel 0 first within a frame. Returns the frames
 // done: frameCount, or 0 when it is 0 or negative. With a channel count of 0
-// or less the frames are counted but no sample is touched. Precondition:
+// or less, or a recursive kernel on a state whose recursion is not stable,
+// the frames are counted but no sample is touched. Precondition:
 // IsSupportedFormat held (at most two channels). Allocation-free.
 template <class Kernel>
 int32_t FilterInterleaved(BiquadState& state, int16_t* samples, int32_t frameCount,
                           int32_t channelCount) {
   if (frameCount <= 0) return 0;
+  if constexpr (Kernel::kRecursive) {
+    if (!state.recursionStable) return frameCount;
+  }
   switch (channelCount) {
     case 1:
       return detail::FilterChannels<Kernel, 1>(state, samples, frameCount);
