@@ -21,21 +21,6 @@ namespace {
 // How a file is named in messages: as the user gave it.
 std::string Name(const std::filesystem::path& path) { return path.string(); }
 
-std::string LowerExtension(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
-
-// Files are created owner-only by mkstemp; the output should get the mode
-// any new file of the user gets.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 // The frames a WAV file's data chunk says it holds, or 0 when that is
 // unknown: other containers, encodings without a fixed frame size, and the
 // sizes a writer that could not seek back leaves (0 or all ones).
@@ -124,94 +109,6 @@ std::string AudioReader::ShortfallWarning() const {
   return "warning: " + Name(path_) + ": premature end of file: the header promises " +
          std::to_string(promisedFrames_) + " frames, the file holds " +
          std::to_string(framesRead_) + "; all of those are processed";
-}
-
-int OutputFormatFor(const std::filesystem::path& path) {
-  const std::string extension = LowerExtension(path);
-  if (extension == ".flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-  if (extension == ".aif" || extension == ".aiff") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-  if (extension == ".au" || extension == ".snd") return SF_FORMAT_AU | SF_FORMAT_PCM_16;
-  if (extension == ".caf") return SF_FORMAT_CAF | SF_FORMAT_PCM_16;
-  if (extension == ".w64") return SF_FORMAT_W64 | SF_FORMAT_PCM_16;
-  // The lossy containers take the 16-bit samples and encode them.
-  if (extension == ".ogg" || extension == ".oga") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-  if (extension == ".opus") return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-  if (extension == ".mp3") return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-  return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-}
-
-AudioWriter::AudioWriter(const std::filesystem::path& destination, int32_t sampleRate,
-                         int32_t channels)
-    : destination_(destination) {
-  SF_INFO info{};
-  info.samplerate = sampleRate;
-  info.channels = channels;
-  info.format = OutputFormatFor(destination);
-  if (sf_format_check(&info) == SF_FALSE) {
-    throw RuntimeFailure(Name(destination) + ": this file type cannot hold " +
-                         std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
-                         " Hz");
-  }
-  if (std::filesystem::is_directory(destination)) {
-    throw RuntimeFailure(Name(destination) + ": is a directory");
-  }
-  // Beside the destination, so the final rename stays on one file system.
-  const std::filesystem::path folder =
-      destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + destination.filename().string() + ".partial-XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    throw RuntimeFailure(Name(destination) + ": cannot write in " + folder.string() + ": " +
-                         std::strerror(errno));
-  }
-  temporary_ = pattern;
-  ::fchmod(fd, NewFileMode());
-  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-  if (file_ == nullptr) {
-    const std::string reason = sf_strerror(nullptr);
-    ::close(fd);
-    std::filesystem::remove(temporary_);
-    throw RuntimeFailure(Name(destination) + ": cannot write: " + reason);
-  }
-  fd_ = fd;
-}
-
-AudioWriter::~AudioWriter() {
-  if (file_ != nullptr) sf_close(file_);
-  if (!committed_) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
-  }
-}
-
-void AudioWriter::Write(const int16_t* samples, int64_t frames) {
-  // libsndfile takes a non-const buffer but does not change it.
-  const sf_count_t written = sf_writef_short(file_, const_cast<int16_t*>(samples), frames);
-  if (written != frames) {
-    throw RuntimeFailure(Name(destination_) + ": write failed: " + sf_strerror(file_));
-  }
-}
-
-void AudioWriter::StartWriteback() {
-#ifdef SYNC_FILE_RANGE_WRITE
-  // Every dirty page of the file not yet on its way out. Its result does not
-  // matter: a failed write-out surfaces where it would have anyway.
-  (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
-void AudioWriter::Commit() {
-  // Closing flushes the encoder and finishes the header: it can fail too.
-  SNDFILE* file = std::exchange(file_, nullptr);
-  const int closeStatus = sf_close(file);
-  if (closeStatus != 0) {
-    throw RuntimeFailure(Name(destination_) + ": cannot finish the file: " +
-                         sf_error_number(closeStatus));
-  }
-  if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-    throw RuntimeFailure(Name(destination_) + ": cannot replace: " + std::strerror(errno));
-  }
-  committed_ = true;
 }
 
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "audio_writer.h"
+
 // Audio files through libsndfile, always as interleaved signed 16-bit
 // samples: the library filters 16-bit PCM, so the host reads and writes
 // nothing wider. Every failure is a HostError naming the file.
@@ -47,34 +49,6 @@ class AudioReader {
   int64_t promisedFrames_ = 0;
   int64_t framesRead_ = 0;
 };
-
-// Writes a temporary file beside the destination and renames it over the
-// destination only in Commit(), so a failed or interrupted run leaves no
-// partial output. The container follows the destination's extension
-// (WAV when it has none we know).
-class AudioWriter {
- public:
-  AudioWriter(const std::filesystem::path& destination, int32_t sampleRate, int32_t channels);
-  ~AudioWriter();  // removes the temporary file unless committed
-  AudioWriter(const AudioWriter&) = delete;
-  AudioWriter& operator=(const AudioWriter&) = delete;
-
-  void Write(const int16_t* samples, int64_t frames);
-  // Starts the system's write-out of what has been written so far, without
-  // waiting for it. Advisory: it changes nothing the file system promises.
-  void StartWriteback();
-  void Commit();
-
- private:
-  std::filesystem::path destination_;
-  std::filesystem::path temporary_;
-  SNDFILE* file_ = nullptr;
-  int fd_ = -1;  // the temporary file, owned by file_
-  bool committed_ = false;
-};
-
-// The libsndfile container and encoding for a file name's extension.
-int OutputFormatFor(const std::filesystem::path& path);
 
 // True when both names reach the same file (hard links and symlinks too).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

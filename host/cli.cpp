@@ -15,6 +15,8 @@
 #include "demo_run.h"
 #include "host_error.h"
 #include "interruption.h"
+#include "output_target.h"
+#include "output_types.h"
 #include "parameters.h"
 #include "plugin_library.h"
 #include "process_run.h"
@@ -55,18 +57,26 @@ CLI::Validator SettingValidator(Setting setting) {
 Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand("process", "Filter an audio file through one module");
   struct Options {
-    std::string input, output, module = "bass-boost";
+    std::string input, output, module = "bass-boost", outputType;
     std::optional<std::string> frequency, gain, type, q;
     int32_t block = kDefaultBlockFrames;
-    bool save = false, quiet = false;
+    bool save = false, quiet = false, force = false;
   };
   auto options = std::make_shared<Options>();
-  app->add_option("IN", options->input, "input audio file (any format libsndfile reads)")
+  app->add_option("IN", options->input,
+                  "input audio file (any format libsndfile reads); - reads standard input")
       ->required();
   app->add_option("OUT", options->output,
                   "output file, 16-bit PCM; the type follows its extension (.wav .flac .aiff .au "
-                  ".caf .w64 .ogg .opus .mp3), WAV otherwise")
+                  ".caf .w64 .ogg .opus .mp3 .raw), WAV otherwise; - writes standard output")
       ->required();
+  app->add_option("--output-type", options->outputType,
+                  "output file type whatever OUT's name: " + OutputTypeNames() +
+                      "; a stream, device or FIFO takes wav, au or raw (16-bit little-endian) "
+                      "[default: from OUT's extension, wav for -]")
+      ->type_name("TYPE");
+  app->add_flag("--force", options->force,
+                "replace OUT even when it is read-only [default: off, a read-only OUT is refused]");
   app->add_option("--module", options->module,
                   "module by name or index: bass-boost (0) or variable-filters (1)")
       ->type_name("NAME|INDEX")
@@ -102,6 +112,8 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             ProcessRequest request;
             request.input = options->input;
             request.output = options->output;
+            request.outputType = options->outputType;
+            request.force = options->force;
             request.moduleIndex = library.Resolve(options->module, "--module").index;
             const std::pair<const std::optional<std::string>&, Setting> given[] = {
                 {options->frequency, Setting::kFrequency},
@@ -119,7 +131,9 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             request.showProgress = !options->quiet && StderrIsTerminal();
             InstallInterruptionHandlers();
             const RunStats stats = ProcessFile(library, request);
-            if (!options->quiet) std::printf("%s\n", FormatSummary(stats).c_str());
+            // Standard output may carry the audio itself.
+            std::FILE* summary = IsStandardStream(request.output) ? stderr : stdout;
+            if (!options->quiet) std::fprintf(summary, "%s\n", FormatSummary(stats).c_str());
             if (const std::string warning = ClippingWarning(stats); !warning.empty()) {
               std::fprintf(stderr, "%s\n", warning.c_str());
             }

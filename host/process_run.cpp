@@ -11,7 +11,10 @@
 #include "chunk_pipeline.h"
 #include "host_error.h"
 #include "interruption.h"
+#include "output_types.h"
 #include "registry_overlay.h"
+#include "standard_input.h"
+#include "unstable_filter_warning.h"
 
 namespace sonquet::host {
 namespace {
@@ -32,8 +35,12 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
     throw UsageError("--module: the library has no module " + std::to_string(request.moduleIndex));
   }
 
-  AudioReader reader(request.input);
-  if (IsSameFile(request.input, request.output)) {
+  const OutputType& outputType = ChooseOutputType(request.output, request.outputType);
+  const std::filesystem::path input =
+      IsStandardStream(request.input) ? SpoolStandardInput() : request.input;
+  AudioReader reader(input);
+  if (!IsStandardStream(request.input) && !IsStandardStream(request.output) &&
+      IsSameFile(request.input, request.output)) {
     throw UsageError(request.output.string() + ": is the input file " + request.input.string() +
                      "; choose another output");
   }
@@ -44,11 +51,17 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
                  "passes through untouched\n",
                  request.input.string().c_str(), format.channels);
   }
-  AudioWriter writer(request.output, format.sampleRate, format.channels);
+  AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,
+                     request.force);
 
   RegistryOverlay overlay(request.overrides);
   library.Attach(*module);
   InitModule(library, *module, request.moduleIndex);
+  if (format.channels <= kMostFilteredChannels) {
+    const auto warning = UnstableFilterWarning(request.moduleIndex, request.input.string(),
+                                               format.sampleRate);
+    if (warning) std::fprintf(stderr, "%s\n", warning->c_str());
+  }
 
   RunStats stats;
   stats.sampleRate = format.sampleRate;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "parameters.h"
 #include "plugin_library.h"
@@ -16,7 +17,9 @@ inline constexpr int32_t kDefaultBlockFrames = 4096;
 
 struct ProcessRequest {
   std::filesystem::path input;
-  std::filesystem::path output;
+  std::filesystem::path output;  // "-" is standard output (and input "-" standard input)
+  std::string outputType;        // --output-type; empty: from OUT's extension
+  bool force = false;            // replace a read-only OUT
   int32_t moduleIndex = 0;
   ParameterSet overrides;  // this run only, unless `save`
   int32_t blockFrames = kDefaultBlockFrames;

@@ -25,8 +25,10 @@ class HostTest : public ::testing::Test {
   std::filesystem::path store() const { return registry_.path(); }
   std::string At(const std::string& name) const { return (work_ / name).string(); }
 
-  HostRun Run(const std::vector<std::string>& args) {
-    return RunHost(args, registry_.path().parent_path() / ("logs-" + std::to_string(runs_++)));
+  HostRun Run(const std::vector<std::string>& args,
+              const std::filesystem::path& input = "/dev/null") {
+    return RunHost(args, registry_.path().parent_path() / ("logs-" + std::to_string(runs_++)),
+                   input);
   }
 
   // A short generated clip written as 16-bit WAV (or what the name says).

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built sonquet-host (SONQUET_HOST_PATH) as a child process with the
-// test's environment, stdin from /dev/null, and captures what it prints.
+// test's environment, stdin from /dev/null (or a given file), and captures
+// what it prints.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -37,11 +38,12 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Starts the host; `logs` receives its stdout and stderr files.
-inline pid_t StartHost(const std::vector<std::string>& args, const std::filesystem::path& logs) {
+inline pid_t StartHost(const std::vector<std::string>& args, const std::filesystem::path& logs,
+                       const std::filesystem::path& input = "/dev/null") {
   std::filesystem::create_directories(logs);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   const std::string out = (logs / "stdout").string();
   const std::string err = (logs / "stderr").string();
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
@@ -72,8 +74,9 @@ inline HostRun FinishHost(pid_t pid, const std::filesystem::path& logs) {
   return run;
 }
 
-inline HostRun RunHost(const std::vector<std::string>& args, const std::filesystem::path& logs) {
-  return FinishHost(StartHost(args, logs), logs);
+inline HostRun RunHost(const std::vector<std::string>& args, const std::filesystem::path& logs,
+                       const std::filesystem::path& input = "/dev/null") {
+  return FinishHost(StartHost(args, logs, input), logs);
 }
 
 }  // namespace sonquet::test

@@ -1,0 +1,192 @@
+#include "audio_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "host_error.h"
+
+namespace sonquet::host {
+namespace {
+
+OutputSink& Sink(void* data) { return *static_cast<OutputSink*>(data); }
+
+sf_count_t SinkLength(void* data) {
+  OutputSink& sink = Sink(data);
+  if (sink.direct) return sink.position;
+  struct stat info {};
+  return ::fstat(sink.fd, &info) == 0 ? info.st_size : -1;
+}
+
+sf_count_t SinkSeek(sf_count_t offset, int whence, void* data) {
+  OutputSink& sink = Sink(data);
+  if (!sink.direct) return ::lseek(sink.fd, offset, whence);
+  const sf_count_t target = whence == SEEK_CUR ? sink.position + offset : offset;
+  if (whence == SEEK_END || target != sink.position) {
+    errno = ESPIPE;
+    return -1;
+  }
+  return sink.position;
+}
+
+sf_count_t SinkRead(void* buffer, sf_count_t count, void* data) {
+  OutputSink& sink = Sink(data);
+  if (sink.direct) return 0;
+  const ssize_t got = ::read(sink.fd, buffer, static_cast<size_t>(count));
+  return got < 0 ? 0 : got;
+}
+
+sf_count_t SinkWrite(const void* buffer, sf_count_t count, void* data) {
+  OutputSink& sink = Sink(data);
+  const auto* bytes = static_cast<const char*>(buffer);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t wrote = ::write(sink.fd, bytes + done, static_cast<size_t>(count - done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      if (sink.error == 0) sink.error = wrote < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += wrote;
+  }
+  sink.position += done;
+  return done;
+}
+
+sf_count_t SinkTell(void* data) {
+  OutputSink& sink = Sink(data);
+  return sink.direct ? sink.position : ::lseek(sink.fd, 0, SEEK_CUR);
+}
+
+SF_VIRTUAL_IO gSinkIo = {SinkLength, SinkSeek, SinkRead, SinkWrite, SinkTell};
+
+void PutLittle(std::string& bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+void PutBig(std::string& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// All ones in a length field: unknown, the file ends where the stream does.
+constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+
+// The header of a stream whose length is not known when it starts; the
+// samples follow as raw PCM of the container's byte order.
+std::string StreamHeader(const OutputType& type, int32_t sampleRate, int32_t channels) {
+  const auto rate = static_cast<uint32_t>(sampleRate);
+  const auto count = static_cast<uint32_t>(channels);
+  std::string bytes;
+  if (type.name == "wav") {
+    bytes += "RIFF";
+    PutLittle(bytes, kUnknownLength, 4);
+    bytes += "WAVEfmt ";
+    PutLittle(bytes, 16, 4);
+    PutLittle(bytes, 1, 2);  // integer PCM
+    PutLittle(bytes, count, 2);
+    PutLittle(bytes, rate, 4);
+    PutLittle(bytes, rate * count * 2, 4);
+    PutLittle(bytes, count * 2, 2);
+    PutLittle(bytes, 16, 2);
+    bytes += "data";
+    PutLittle(bytes, kUnknownLength, 4);
+  } else if (type.name == "au") {
+    bytes += ".snd";
+    PutBig(bytes, 24);  // where the samples start
+    PutBig(bytes, kUnknownLength);
+    PutBig(bytes, 3);  // 16-bit linear PCM
+    PutBig(bytes, rate);
+    PutBig(bytes, count);
+  }
+  return bytes;
+}
+
+int StreamSampleFormat(const OutputType& type) {
+  const int endian = type.name == "au" ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
+  return SF_FORMAT_RAW | SF_FORMAT_PCM_16 | endian;
+}
+
+}  // namespace
+
+AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputType& type,
+                         int32_t sampleRate, int32_t channels, bool force)
+    : target_(destination, force) {
+  const std::string name = destination.string();
+  if (target_.direct() && !type.streamable) {
+    throw UsageError(name + ": a stream, device or FIFO takes only wav, au or raw, not " +
+                     std::string(type.name) + " (see --output-type)");
+  }
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = channels;
+  info.format = type.format;
+  if (sf_format_check(&info) == SF_FALSE) {
+    throw RuntimeFailure(name + ": this file type cannot hold " + std::to_string(channels) +
+                         " channels at " + std::to_string(sampleRate) + " Hz");
+  }
+  sink_.fd = target_.fd();
+  sink_.direct = target_.direct();
+  if (sink_.direct) {
+    const std::string header = StreamHeader(type, sampleRate, channels);
+    if (SinkWrite(header.data(), static_cast<sf_count_t>(header.size()), &sink_) !=
+        static_cast<sf_count_t>(header.size())) {
+      ThrowWriteFailure("write failed");
+    }
+    sink_.position = 0;  // libsndfile sees a stream of samples alone
+    info.format = StreamSampleFormat(type);
+  }
+  file_ = sf_open_virtual(&gSinkIo, SFM_WRITE, &info, &sink_);
+  if (file_ == nullptr) {
+    throw RuntimeFailure(name + ": cannot write: " + sf_strerror(nullptr));
+  }
+}
+
+AudioWriter::AudioWriter(const std::filesystem::path& destination, int32_t sampleRate,
+                         int32_t channels)
+    : AudioWriter(destination, ChooseOutputType(destination, ""), sampleRate, channels) {}
+
+AudioWriter::~AudioWriter() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+void AudioWriter::ThrowWriteFailure(const std::string& what) const {
+  const std::string reason = sink_.error != 0 ? std::strerror(sink_.error) : "short write";
+  throw RuntimeFailure(target_.destination().string() + ": " + what + ": " + reason);
+}
+
+void AudioWriter::Write(const int16_t* samples, int64_t frames) {
+  // libsndfile takes a non-const buffer but does not change it.
+  const sf_count_t written = sf_writef_short(file_, const_cast<int16_t*>(samples), frames);
+  if (written != frames || sink_.error != 0) {
+    if (sink_.error != 0) ThrowWriteFailure("write failed");
+    throw RuntimeFailure(target_.destination().string() + ": write failed: " +
+                         sf_strerror(file_));
+  }
+}
+
+void AudioWriter::StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Every dirty page of the file not yet on its way out. Its result does not
+  // matter: a failed write-out surfaces where it would have anyway.
+  if (!sink_.direct) (void)::sync_file_range(sink_.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+void AudioWriter::Commit() {
+  // Closing flushes the encoder and finishes the header: it can fail too,
+  // and some encoders report their failed writes only to the sink.
+  const int closeStatus = sf_close(std::exchange(file_, nullptr));
+  if (sink_.error != 0) ThrowWriteFailure("cannot finish the file");
+  if (closeStatus != 0) {
+    throw RuntimeFailure(target_.destination().string() + ": cannot finish the file: " +
+                         sf_error_number(closeStatus));
+  }
+  target_.Commit();
+}
+
+}  // namespace sonquet::host

@@ -1,0 +1,49 @@
+#pragma once
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "output_target.h"
+#include "output_types.h"
+
+namespace sonquet::host {
+
+// What libsndfile's writes reach: the target's descriptor, with the first
+// failed write kept, since some encoders drop the write's result and
+// sf_close reports success over a truncated file.
+struct OutputSink {
+  int fd = -1;
+  bool direct = false;    // written in order; seeking only to where it is
+  sf_count_t position = 0;  // bytes written, when direct
+  int error = 0;            // errno of the first failed write
+};
+
+// Encodes 16-bit samples into OUT (see OutputTarget for how the bytes get
+// there). Direct targets get the streamable types only: WAV and AU with an
+// unknown length in their headers, or raw samples.
+class AudioWriter {
+ public:
+  AudioWriter(const std::filesystem::path& destination, const OutputType& type,
+              int32_t sampleRate, int32_t channels, bool force = false);
+  // The type OUT's extension names.
+  AudioWriter(const std::filesystem::path& destination, int32_t sampleRate, int32_t channels);
+  ~AudioWriter();
+  AudioWriter(const AudioWriter&) = delete;
+  AudioWriter& operator=(const AudioWriter&) = delete;
+
+  void Write(const int16_t* samples, int64_t frames);
+  // Starts the system's write-out of what has been written so far, without
+  // waiting for it. Advisory: it changes nothing the file system promises.
+  void StartWriteback();
+  void Commit();
+
+ private:
+  [[noreturn]] void ThrowWriteFailure(const std::string& what) const;
+
+  OutputTarget target_;
+  OutputSink sink_;
+  SNDFILE* file_ = nullptr;
+};
+
+}  // namespace sonquet::host

@@ -1,0 +1,40 @@
+#pragma once
+#include <filesystem>
+
+// Where a run's output bytes go and how they become OUT. A regular file
+// (new or existing, or the file a symbolic link names) is written under a
+// temporary name in its folder and renamed over it only when complete, so a
+// failed run leaves it as it was. Standard output ("-"), character devices
+// and FIFOs cannot be replaced that way and are written directly, in order.
+
+namespace sonquet::host {
+
+class OutputTarget {
+ public:
+  // `force` replaces a regular file its mode bits make read-only.
+  OutputTarget(const std::filesystem::path& destination, bool force);
+  ~OutputTarget();  // removes the temporary file unless committed
+  OutputTarget(const OutputTarget&) = delete;
+  OutputTarget& operator=(const OutputTarget&) = delete;
+
+  int fd() const { return fd_; }
+  // Written directly: the bytes go out in order and cannot be sought back.
+  bool direct() const { return direct_; }
+  const std::filesystem::path& destination() const { return destination_; }
+
+  // Gives the complete temporary file the destination's name.
+  void Commit();
+
+ private:
+  std::filesystem::path destination_;  // as the user named it
+  std::filesystem::path final_;        // the file replaced, links followed
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  bool direct_ = false;
+  bool committed_ = false;
+};
+
+// True for the name that means standard input or output.
+bool IsStandardStream(const std::filesystem::path& path);
+
+}  // namespace sonquet::host

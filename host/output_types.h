@@ -1,0 +1,33 @@
+#pragma once
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The file types the host writes, each 16-bit PCM or an encoding of it.
+
+namespace sonquet::host {
+
+struct OutputType {
+  std::string_view name;                // as --output-type takes it
+  int format;                           // libsndfile container and encoding
+  std::span<const std::string_view> extensions;  // the first is the usual one
+  bool streamable;                      // can be written in order without seeking back
+};
+
+std::span<const OutputType> OutputTypes();
+
+// nullptr when no type has that name (or extension).
+const OutputType* OutputTypeNamed(std::string_view name);
+const OutputType* OutputTypeForExtension(const std::filesystem::path& path);
+
+// "wav, flac, ..." for messages and --help.
+std::string OutputTypeNames();
+
+// The type a run writes: the one named by --output-type when given, else
+// the one OUT's extension names; WAV for standard output and for names
+// without an extension. Throws a UsageError otherwise.
+const OutputType& ChooseOutputType(const std::filesystem::path& output,
+                                   std::string_view typeName);
+
+}  // namespace sonquet::host

@@ -1,0 +1,233 @@
+// Where the output goes: a regular file is replaced only when complete and
+// keeps its mode; standard output, devices and FIFOs are written directly
+// and stay what they are; a symbolic link keeps pointing at the new file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace sonquet::test {
+namespace {
+
+enum class Destination {
+  kStandardOutput,   // "-"
+  kCharacterDevice,  // a node like /dev/null, made in the work folder
+  kFifo,
+  kSymbolicLink,     // link.wav -> target.wav, which exists
+  kExisting0640,
+  kReadOnly,         // mode 0444
+};
+
+struct OutputPathCase {
+  const char* name;
+  Destination destination;
+  std::vector<std::string> options;
+  int exitStatus;
+  const char* streamType = "wav";  // how the bytes a stream carries decode
+};
+
+void PrintTo(const OutputPathCase& row, std::ostream* out) { *out << row.name; }
+
+mode_t Mode(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
+}
+
+// Everything written into a FIFO while the host runs, read on a thread so
+// neither side blocks the other.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::filesystem::path& fifo)
+      : fd_(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK)), thread_([this] { Drain(); }) {}
+  ~FifoReader() {
+    Stop();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Call once the writer has exited.
+  std::string Stop() {
+    hostDone_ = true;
+    if (thread_.joinable()) thread_.join();
+    return bytes_;
+  }
+
+ private:
+  void Drain() {
+    char buffer[65536];
+    for (;;) {
+      const bool lastRound = hostDone_;
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got > 0) {
+        bytes_.append(buffer, static_cast<size_t>(got));
+        continue;
+      }
+      if (lastRound) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  int fd_;
+  std::atomic<bool> hostDone_{false};
+  std::string bytes_;
+  std::thread thread_;
+};
+
+class HostOutputPaths : public HostTest, public ::testing::WithParamInterface<OutputPathCase> {
+ protected:
+  void SetUp() override {
+    WriteClip("in.wav");
+    const HostRun reference = Run({"process", At("in.wav"), At("reference.wav"), "--quiet"});
+    ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+    expected_ = host::ReadAudioFile(work() / "reference.wav").samples;
+  }
+
+  // The samples a stream of the row's type carries.
+  std::vector<int16_t> Decode(const std::string& bytes) const {
+    const std::string type = GetParam().streamType;
+    if (type == "raw") {
+      std::vector<int16_t> samples(bytes.size() / 2);
+      for (size_t i = 0; i < samples.size(); ++i) {
+        const auto low = static_cast<uint8_t>(bytes[2 * i]);
+        const auto high = static_cast<uint8_t>(bytes[2 * i + 1]);
+        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+      }
+      return samples;
+    }
+    const std::filesystem::path file = work() / ("captured." + type);
+    std::ofstream(file, std::ios::binary) << bytes;
+    return host::ReadAudioFile(file).samples;
+  }
+
+  std::vector<int16_t> expected_;
+};
+
+TEST_P(HostOutputPaths, WritesWhereTheNameLeadsAndKeepsWhatItIs) {
+  const OutputPathCase& row = GetParam();
+  const std::filesystem::path out = work() / "out.wav";
+  std::filesystem::path given = out;
+  switch (row.destination) {
+    case Destination::kStandardOutput:
+      given = "-";
+      break;
+    case Destination::kCharacterDevice:
+      if (::mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
+      }
+      break;
+    case Destination::kFifo:
+      ASSERT_EQ(::mkfifo(out.c_str(), 0644), 0);
+      break;
+    case Destination::kSymbolicLink:
+      std::ofstream(work() / "target.wav") << "old";
+      std::filesystem::create_symlink("target.wav", work() / "link.wav");
+      given = work() / "link.wav";
+      break;
+    case Destination::kExisting0640:
+      std::ofstream(out) << "old";
+      ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+      break;
+    case Destination::kReadOnly:
+      std::ofstream(out) << "old";
+      ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+      break;
+  }
+  const auto filesBefore = WorkFiles();
+  std::vector<std::string> args = {"process", At("in.wav"), given.string(), "--quiet"};
+  args.insert(args.end(), row.options.begin(), row.options.end());
+
+  std::unique_ptr<FifoReader> fifo;
+  if (row.destination == Destination::kFifo) fifo = std::make_unique<FifoReader>(out);
+  const HostRun run = Run(args);
+  const std::string fromFifo = fifo ? fifo->Stop() : "";
+
+  ASSERT_EQ(run.exitStatus, row.exitStatus) << run.err;
+  EXPECT_EQ(WorkFiles(), filesBefore) << "nothing added or removed";
+  switch (row.destination) {
+    case Destination::kStandardOutput:
+      EXPECT_EQ(Decode(run.out), expected_);
+      break;
+    case Destination::kCharacterDevice:
+      EXPECT_TRUE(S_ISCHR(Mode(out)));
+      EXPECT_EQ(run.err, "");
+      break;
+    case Destination::kFifo:
+      EXPECT_TRUE(S_ISFIFO(Mode(out)));
+      EXPECT_EQ(Decode(fromFifo), expected_);
+      break;
+    case Destination::kSymbolicLink:
+      EXPECT_TRUE(S_ISLNK(Mode(work() / "link.wav")));
+      EXPECT_EQ(host::ReadAudioFile(work() / "target.wav").samples, expected_);
+      break;
+    case Destination::kExisting0640:
+      EXPECT_EQ(Mode(out) & 07777, 0640u);
+      EXPECT_EQ(host::ReadAudioFile(out).samples, expected_);
+      break;
+    case Destination::kReadOnly:
+      EXPECT_EQ(Mode(out) & 07777, 0444u);
+      if (row.exitStatus == 0) {
+        EXPECT_EQ(host::ReadAudioFile(out).samples, expected_);
+      } else {
+        EXPECT_EQ(FileText(out), "old");
+        EXPECT_NE(run.err.find("read-only"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+      }
+      break;
+  }
+}
+
+const OutputPathCase kOutputPathCases[] = {
+    {"StandardOutputWav", Destination::kStandardOutput, {}, 0},
+    {"StandardOutputAu", Destination::kStandardOutput, {"--output-type", "au"}, 0, "au"},
+    {"StandardOutputRaw", Destination::kStandardOutput, {"--output-type", "raw"}, 0, "raw"},
+    {"CharacterDevice", Destination::kCharacterDevice, {}, 0},
+    {"Fifo", Destination::kFifo, {}, 0},
+    {"FifoAsAu", Destination::kFifo, {"--output-type", "au"}, 0, "au"},
+    {"SymbolicLink", Destination::kSymbolicLink, {}, 0},
+    {"ExistingFileKeepsItsMode", Destination::kExisting0640, {}, 0},
+    {"ReadOnlyRefused", Destination::kReadOnly, {}, 1},
+    {"ReadOnlyForced", Destination::kReadOnly, {"--force"}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostOutputPaths, ::testing::ValuesIn(kOutputPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using HostStandardStreams = HostTest;
+
+TEST_F(HostStandardStreams, ReadsStandardInput) {
+  WriteClip("in.wav");
+  ASSERT_EQ(Run({"process", At("in.wav"), At("reference.wav"), "--quiet"}).exitStatus, 0);
+  const HostRun run = Run({"process", "-", At("out.flac"), "--quiet"}, work() / "in.wav");
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(host::ReadAudioFile(work() / "out.flac").samples,
+            host::ReadAudioFile(work() / "reference.wav").samples);
+}
+
+TEST_F(HostStandardStreams, SummaryGoesToStandardErrorWhenTheAudioTakesStandardOutput) {
+  WriteClip("in.wav");
+  const HostRun run = Run({"process", At("in.wav"), "-"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("RIFF", 0), 0u);
+  EXPECT_NE(run.err.find("frames"), std::string::npos) << run.err;
+}
+
+TEST_F(HostStandardStreams, RefusesATypeThatMustSeekOnAStream) {
+  WriteClip("in.wav");
+  const HostRun run = Run({"process", At("in.wav"), "-", "--output-type", "flac"});
+  EXPECT_EQ(run.exitStatus, 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("--output-type"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace sonquet::test
