@@ -133,7 +133,7 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             const RunStats stats = ProcessFile(library, request);
             // Standard output may carry the audio itself.
             std::FILE* summary = IsStandardStream(request.output) ? stderr : stdout;
-            if (!options->quiet) std::fprintf(summary, "%s\n", FormatSummary(stats).c_str());
+            if (!options->quiet) PrintSummary(summary, stats);
             if (const std::string warning = ClippingWarning(stats); !warning.empty()) {
               std::fprintf(stderr, "%s\n", warning.c_str());
             }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 namespace sonquet::host {
@@ -50,6 +51,13 @@ std::string FormatSummary(const RunStats& stats) {
                 static_cast<long long>(stats.frames), audioSeconds, speed,
                 static_cast<long long>(stats.outputFullScale));
   return line;
+}
+
+void PrintSummary(std::FILE* stream, const RunStats& stats) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::fprintf(stream, "%s\n", FormatSummary(stats).c_str());
+  std::fflush(stream);
+  std::clearerr(stream);
 }
 
 std::string ClippingWarning(const RunStats& stats) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -23,6 +24,10 @@ struct RunStats {
 
 // "44100 frames, 1.000 s of audio, 250.3x real time, 0 samples at full scale"
 std::string FormatSummary(const RunStats& stats);
+// The summary line. The output is complete by then, so a reader that has
+// gone (a closed pipe) fails nothing: SIGPIPE is ignored from here on and a
+// failed write dropped.
+void PrintSummary(std::FILE* stream, const RunStats& stats);
 // A warning when the output has more full-scale samples than the input.
 std::string ClippingWarning(const RunStats& stats);
 

@@ -1,7 +1,11 @@
 // The host's output equals the library's own output on the same samples in
 // one call: buffering, file I/O and the way parameters reach the module
 // change nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -143,6 +147,38 @@ TEST_F(HostProcessFormats, QuietPrintsNothingOnSuccess) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
+}
+
+// Standard output a pipe nobody reads any more (as with `| head -0`): the
+// output file is complete before the summary line, so the line cannot fail
+// the run.
+TEST_F(HostProcessFormats, SummaryToAClosedPipeDoesNotFailTheRun) {
+  const host::AudioData clip = WriteClip("in.wav");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ::close(ends[0]);
+  const std::filesystem::path errors = work().parent_path() / "closed-pipe-stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> args = {SONQUET_HOST_PATH, "process", At("in.wav"), At("out.wav")};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, SONQUET_HOST_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                              : "exit " + std::to_string(WEXITSTATUS(status)));
+  EXPECT_EQ(FileText(errors), "");
+  EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").format.frames, clip.format.frames);
 }
 
 // Full scale is +32767, -32767 and -32768. The count runs in fixed-length
