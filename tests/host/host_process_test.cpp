@@ -149,6 +149,50 @@ TEST_F(HostProcessFormats, QuietPrintsNothingOnSuccess) {
   EXPECT_EQ(run.err, "");
 }
 
+// A design that cannot be stable at the file's rate leaves the audio as it
+// is, and the run says so; with the frequency from the options or the store.
+TEST_F(HostProcessFormats, WarnsWhenTheFilterCannotRunAtTheFilesRate) {
+  host::SignalOptions options;
+  options.sampleRate = 8000;
+  options.seconds = 0.25;
+  host::AudioData clip;
+  clip.samples = host::GenerateSignal(host::SignalKind::kDemo, options);
+  clip.format = {static_cast<int64_t>(clip.samples.size()) / 2, 8000, 2};
+  host::WriteAudioFile(work() / "in.wav", clip);
+  const std::string warning = "sonquet-host: warning: frequency 5000 Hz is at or above half the "
+                              "sample rate of " + At("in.wav") +
+                              " (8000 Hz): the audio passes through unchanged\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool passesThrough;
+  };
+  const Case cases[] = {
+      {"lowpass", {"--module", "variable-filters", "--type", "lowpass", "--frequency", "5000"}, true},
+      {"peaking", {"--module", "1", "--type", "peaking", "--frequency", "5000"}, true},
+      {"bass boost, below half the rate", {"--frequency", "3000"}, false},
+      {"flat level: no recursion",
+       {"--module", "variable-filters", "--type", "global-preamp", "--frequency", "5000"}, false},
+      {"bass boost, stored frequency", {}, true},
+  };
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 5000), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"process", At("in.wav"), At("out.wav"), "--quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const HostRun run = Run(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<int16_t> out = host::ReadAudioFile(work() / "out.wav").samples;
+    if (c.passesThrough) {
+      EXPECT_EQ(run.err, warning);
+      EXPECT_EQ(out, clip.samples);
+    } else {
+      EXPECT_EQ(run.err, "");
+      EXPECT_NE(out, clip.samples);
+    }
+  }
+}
+
 // Standard output a pipe nobody reads any more (as with `| head -0`): the
 // output file is complete before the summary line, so the line cannot fail
 // the run.
