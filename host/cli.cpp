@@ -103,8 +103,8 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->capture_default_str()
       ->check(CLI::Range(1, kMostBlockFrames));
   app->add_flag("--save", options->save,
-                "store this run's parameters in the user's settings (the module's quit saves "
-                "them) [default: off, the store is left as it was]");
+                "store this run's parameters in the user's settings once the output is in "
+                "place [default: off, the store is left as it was]");
   app->add_flag("--quiet", options->quiet, "no progress bar and no summary line [default: off]");
 
   return {app, [options, &global] {

@@ -127,16 +127,17 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
     std::fprintf(stderr, "sonquet-host: %s\n", shortfall.c_str());
   }
 
-  // quit writes all four settings to whichever store is current: the
-  // temporary one (nothing of the user's changes) or, with --save, theirs.
-  if (request.save) overlay.PointAtUserStore();
+  // quit writes all four settings to the run's store; with --save they go
+  // on to the user's only once the output is in place, so a failed run
+  // changes neither.
   const int32_t quitStatus = module->quit();
   if (quitStatus != 0) {
-    const std::string store = request.save ? overlay.userStore().string() : "the temporary store";
-    throw RuntimeFailure(store + ": the module could not save its settings (registry status " +
-                         std::to_string(quitStatus) + ")");
+    throw RuntimeFailure("the run's settings store: the module could not save its settings "
+                         "(registry status " + std::to_string(quitStatus) + ")");
   }
+  if (request.save) overlay.CheckUserStore();
   writer.Commit();
+  if (request.save) overlay.SaveToUserStore();
   return stats;
 }
 

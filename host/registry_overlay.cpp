@@ -88,9 +88,28 @@ RegistryOverlay::~RegistryOverlay() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-void RegistryOverlay::PointAtUserStore() { RestoreEnvironment(); }
+void RegistryOverlay::CheckUserStore() const {
+  const std::string runStore = std::getenv(kStoreVariable);
+  RestoreEnvironment();
+  platform::RegistryKey key = nullptr;
+  const int32_t status = platform::OpenRegistryKey(
+      platform::CurrentUserRoot(), settings::kSettingsKeyPath, 0, platform::kKeyAllAccess, &key);
+  if (status == platform::kSuccess) platform::CloseRegistryKey(key);
+  ::setenv(kStoreVariable, runStore.c_str(), 1);
+  // A missing store or key is created by the first write.
+  if (status != platform::kSuccess && status != platform::kErrorFileNotFound) {
+    throw RuntimeFailure(userStore_.string() + ": the settings store cannot be used (registry "
+                         "status " + std::to_string(status) + "); nothing saved");
+  }
+}
 
-void RegistryOverlay::RestoreEnvironment() {
+void RegistryOverlay::SaveToUserStore() {
+  const ParameterSet values = ReadStoredParameters();
+  RestoreEnvironment();
+  WriteStoredParameters(values, userStore_.string());
+}
+
+void RegistryOverlay::RestoreEnvironment() const {
   if (userVariable_) {
     ::setenv(kStoreVariable, userVariable_->c_str(), 1);
   } else {

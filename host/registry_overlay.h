@@ -26,7 +26,7 @@ void WriteStoredParameters(const ParameterSet& values, const std::string& storeN
 
 // While alive, SONQUET_REGISTRY names a temporary store holding the user's
 // stored values with the run's overrides written over them. The user's
-// store is read, never written, unless PointAtUserStore() is called.
+// store is read, never written, unless SaveToUserStore() is called.
 class RegistryOverlay {
  public:
   explicit RegistryOverlay(const ParameterSet& overrides);
@@ -34,12 +34,16 @@ class RegistryOverlay {
   RegistryOverlay(const RegistryOverlay&) = delete;
   RegistryOverlay& operator=(const RegistryOverlay&) = delete;
 
-  // From here on the library's registry operations reach the user's store.
-  void PointAtUserStore();
+  // A RuntimeFailure when the user's store cannot take the run's values
+  // (it is not a store of ours), checked before anything else is changed.
+  void CheckUserStore() const;
+  // Copies what the run's store holds (the values the module's quit stored
+  // there) into the user's store.
+  void SaveToUserStore();
   const std::filesystem::path& userStore() const { return userStore_; }
 
  private:
-  void RestoreEnvironment();
+  void RestoreEnvironment() const;
 
   std::optional<std::string> userVariable_;  // SONQUET_REGISTRY as the user had it
   std::filesystem::path userStore_;

@@ -1,11 +1,20 @@
 // How a run's parameters relate to the user's settings store: without
 // --save the store is left byte for byte as it was (or not created); with
-// --save the module's quit stores the run's four values there.
+// --save the run's four values as the module's quit stores them, and only
+// when the output is in place.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "host_fixture.h"
 #include "sonquet/settings/settings_store.h"
@@ -105,6 +114,40 @@ TEST_F(HostSave, SaveReachesTheDefaultStoreWhenNoneIsNamed) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(Stored(u"frequency"), 90);  // read from $XDG_CONFIG_HOME/sonquet too
   EXPECT_TRUE(std::filesystem::exists(config / "sonquet" / "registry.sqlite3"));
+}
+
+// The input is a FIFO the test feeds, so the run is known to be under way
+// when OUT's name becomes a folder with a file in it: nothing can be renamed
+// over that, and the output fails only as it is put in place.
+TEST_F(HostSave, AnOutputThatCannotBePutInPlaceSavesNothing) {
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 80), 0);
+  const std::string before = FileText(store());
+  const std::string clip = FileText(work() / "in.wav");
+  const std::filesystem::path fifo = work() / "in.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> args = AllFourOverrides(true);
+  args[1] = fifo.string();
+  const std::filesystem::path logs = work().parent_path() / "logs-fifo";
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);  // a host that stops early closes the FIFO
+
+  const pid_t host = StartHost(args, logs);
+  const int feed = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(feed, 0);
+  constexpr size_t kHeadBytes = 4096;
+  EXPECT_EQ(::write(feed, clip.data(), kHeadBytes), static_cast<ssize_t>(kHeadBytes));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::filesystem::create_directory(work() / "out.wav");
+  std::ofstream(work() / "out.wav" / "keep") << "x";
+  (void)::write(feed, clip.data() + kHeadBytes, clip.size() - kHeadBytes);
+  ::close(feed);
+  const HostRun run = FinishHost(host, logs);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_NE(run.err.find("out.wav"), std::string::npos) << run.err;
+  EXPECT_TRUE(FileText(store()) == before) << "the store changed";
 }
 
 // The settings command, in user units.
