@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "about_run.h"
 #include "audio_file.h"
 #include "configure_run.h"
 #include "demo_run.h"
 #include "host_error.h"
 #include "interruption.h"
+#include "module_usage.h"
 #include "output_target.h"
 #include "output_types.h"
 #include "parameters.h"
@@ -82,7 +84,8 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->type_name("NAME|INDEX")
       ->capture_default_str();
   app->add_option("--frequency", options->frequency,
-                  "corner or centre frequency, whole Hz, 20..21932 [default: stored, else 60]")
+                  "corner or centre frequency, whole Hz (2.5k = 2500), 20..21932 [default: "
+                  "stored, else 60]")
       ->type_name("HZ")
       ->check(SettingValidator(Setting::kFrequency));
   app->add_option("--gain", options->gain,
@@ -161,9 +164,7 @@ Command AddAboutCommand(CLI::App& root, const GlobalOptions& global) {
   app->add_option("MODULE", *module, "bass-boost (0) or variable-filters (1)")->required();
   return {app, [module, &global] {
             PluginLibrary library(global.Plugin());
-            plugin::DSPModule* descriptor = library.Module(library.Resolve(*module, "MODULE").index);
-            library.Attach(*descriptor);
-            descriptor->showAbout(descriptor->hostWindow);
+            RunAbout(library, library.Resolve(*module, "MODULE").index);
           }};
 }
 
@@ -172,8 +173,9 @@ Command AddListCommand(CLI::App& root, const GlobalOptions& global) {
   return {app, [&global] {
             PluginLibrary library(global.Plugin());
             for (const ModuleEntry& module : library.Modules()) {
-              std::printf("%d  %-18s %s\n", module.index, module.name.c_str(),
-                          module.description.c_str());
+              const std::string use = DescribeModuleUse(module.name);
+              std::printf("%d  %-18s %s%s%s\n", module.index, module.name.c_str(),
+                          module.description.c_str(), use.empty() ? "" : ": ", use.c_str());
             }
           }};
 }
@@ -245,9 +247,10 @@ Command AddGenerateCommand(CLI::App& root) {
             data.format = {0, options->signal.sampleRate, options->signal.channels};
             data.samples = GenerateSignal(*SignalKindNamed(options->kind), options->signal);
             WriteAudioFile(options->output, data);
-            std::printf("%s: %s, %.3f s at %d Hz, %d channels\n", options->output.c_str(),
+            std::printf("%s: %s, %.3f s at %d Hz, %s\n", options->output.c_str(),
                         options->kind.c_str(), options->signal.seconds,
-                        options->signal.sampleRate, options->signal.channels);
+                        options->signal.sampleRate,
+                        CountOf(options->signal.channels, "channel").c_str());
           }};
 }
 
@@ -276,6 +279,18 @@ Command AddDemoCommand(CLI::App& root, const GlobalOptions& global) {
           }};
 }
 
+// The host's release and the interface version the library's descriptors
+// carry, as a player would check it.
+void PrintVersions(const std::filesystem::path& pluginPath) {
+  std::printf("%s %s\n", kProgramName, SONQUET_HOST_VERSION);
+  std::fflush(stdout);
+  const PluginLibrary library(pluginPath);
+  const plugin::DSPModule* first = library.Module(0);
+  if (first == nullptr) throw RuntimeFailure(pluginPath.string() + ": the library has no modules");
+  std::printf("%s: interface 0x%08x\n", pluginPath.c_str(),
+              static_cast<unsigned>(first->interfaceVersion));
+}
+
 // The one line every failure ends with; returns its exit status.
 int Report(const HostError& error) {
   std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
@@ -295,6 +310,9 @@ int Main(int argc, char** argv) {
   root.add_option("--plugin", global.pluginPath,
                   "effect library to load [default: libsonquet.so beside this program]")
       ->type_name("PATH");
+  bool showVersion = false;
+  root.add_flag("--version", showVersion,
+                "show this program's version and the effect library's interface version");
 
   const std::vector<Command> commands = {
       AddProcessCommand(root, global), AddConfigureCommand(root, global),
@@ -313,12 +331,16 @@ int Main(int argc, char** argv) {
     return Report(UsageError(error.what()));
   }
 
-  if (root.get_subcommands().empty()) {
+  if (root.get_subcommands().empty() && !showVersion) {
     return Report(UsageError("a command is required: process, configure, about, list, settings, "
                              "generate or demo (see --help)"));
   }
 
   try {
+    if (showVersion) {
+      PrintVersions(global.Plugin());
+      return kExitSuccess;
+    }
     for (const Command& command : commands) {
       if (command.app->parsed()) command.run();
     }

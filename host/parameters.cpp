@@ -43,13 +43,68 @@ std::optional<double> ParseNumber(std::string_view text) {
   return parsed;
 }
 
-ParsedValue IntegerInRange(std::string_view text, int32_t low, int32_t high, const char* unit) {
+ParsedValue IntegerInRange(std::string_view text, int32_t low, int32_t high, const char* unit,
+                           const char* quantity) {
   const std::string reason = "must be a whole number of " + std::string(unit) + " from " +
                              std::to_string(low) + " to " + std::to_string(high);
   const auto value = ParseInteger(text);
+  if (!value && ParseNumber(text)) {
+    return {std::nullopt, "'" + std::string(text) + "' is not whole: " + quantity +
+                              " is set in whole " + unit + ", from " + std::to_string(low) +
+                              " to " + std::to_string(high)};
+  }
   if (!value) return {std::nullopt, "'" + std::string(text) + "' " + reason};
   if (*value < low || *value > high) return {std::nullopt, std::string(text) + " is out of range: " + reason};
   return {*value, {}};
+}
+
+// "2.5k" as 2500 Hz, as other audio tools take it. The digits are read as
+// written, not through a double, so "1.001k" is 1001 and "2.0001k" is not
+// whole. Returns nothing when the text is not such a number or not whole.
+std::optional<int64_t> WholeHzFromKilohertz(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction)) {
+    return std::nullopt;
+  }
+  for (size_t i = 3; i < fraction.size(); ++i) {
+    if (fraction[i] != '0') return std::nullopt;
+  }
+  // Past a million kHz is out of range whatever follows.
+  constexpr size_t kMostWholeDigits = 6;
+  if (whole.size() > kMostWholeDigits) return int64_t{1} << 40;
+  int64_t hz = 0;
+  for (const char c : whole) hz = hz * 10 + (c - '0');
+  hz *= 1000;
+  int64_t scale = 100;
+  for (size_t i = 0; i < fraction.size() && i < 3; ++i, scale /= 10) {
+    hz += (fraction[i] - '0') * scale;
+  }
+  return hz;
+}
+
+ParsedValue ParseFrequency(std::string_view text) {
+  if (text.empty() || text.back() != 'k') {
+    return IntegerInRange(text, kMinFrequencyHz, kMaxFrequencyHz, "Hz", "frequency");
+  }
+  const std::string range =
+      " from " + std::to_string(kMinFrequencyHz) + " to " + std::to_string(kMaxFrequencyHz);
+  const auto hz = WholeHzFromKilohertz(text.substr(0, text.size() - 1));
+  if (!hz) {
+    return {std::nullopt, "'" + std::string(text) + "' is not a whole number of Hz: frequency "
+                              "is set in whole Hz (or kHz as 2.5k)," + range};
+  }
+  if (*hz < kMinFrequencyHz || *hz > kMaxFrequencyHz) {
+    return {std::nullopt, std::string(text) + " is out of range: frequency must be" + range +
+                              " Hz"};
+  }
+  return {static_cast<int32_t>(*hz), {}};
 }
 
 ParsedValue ParseQ(std::string_view text) {
@@ -92,9 +147,9 @@ std::string SettingName(Setting setting) {
 ParsedValue ParseSettingValue(Setting setting, std::string_view text) {
   switch (setting) {
     case Setting::kFrequency:
-      return IntegerInRange(text, kMinFrequencyHz, kMaxFrequencyHz, "Hz");
+      return ParseFrequency(text);
     case Setting::kGain:
-      return IntegerInRange(text, kMinGainDb, kMaxGainDb, "dB");
+      return IntegerInRange(text, kMinGainDb, kMaxGainDb, "dB", "gain");
     case Setting::kQ:
       return ParseQ(text);
     case Setting::kType:

@@ -37,6 +37,10 @@ int64_t CountFullScale(std::span<const int16_t> samples) {
   return count;
 }
 
+std::string CountOf(int64_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 std::string FormatSummary(const RunStats& stats) {
   const double audioSeconds =
       stats.sampleRate > 0 ? static_cast<double>(stats.frames) / stats.sampleRate : 0.0;
@@ -47,9 +51,9 @@ std::string FormatSummary(const RunStats& stats) {
     std::snprintf(speed, sizeof speed, "too fast to time");
   }
   char line[256];
-  std::snprintf(line, sizeof line, "%lld frames, %.3f s of audio, %s, %lld samples at full scale",
-                static_cast<long long>(stats.frames), audioSeconds, speed,
-                static_cast<long long>(stats.outputFullScale));
+  std::snprintf(line, sizeof line, "%s, %.3f s of audio, %s, %s at full scale",
+                CountOf(stats.frames, "frame").c_str(), audioSeconds, speed,
+                CountOf(stats.outputFullScale, "sample").c_str());
   return line;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 
 // What a run tells the user: a progress bar while it works (only when
 // stderr is a terminal) and one summary line at the end.
@@ -21,6 +22,9 @@ struct RunStats {
   int64_t inputFullScale = 0;
   int64_t outputFullScale = 0;
 };
+
+// "1 frame", "2 frames": a count and its noun, plural unless one.
+std::string CountOf(int64_t count, std::string_view noun);
 
 // "44100 frames, 1.000 s of audio, 250.3x real time, 0 samples at full scale"
 std::string FormatSummary(const RunStats& stats);

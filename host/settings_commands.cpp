@@ -6,6 +6,9 @@
 #include "host_error.h"
 #include "parameters.h"
 #include "registry_overlay.h"
+#include "sonquet/platform/registry.h"
+#include "sonquet/platform/status.h"
+#include "sonquet/settings/settings_store.h"
 
 namespace sonquet::host {
 namespace {
@@ -24,10 +27,28 @@ void Store(const ParameterSet& values) {
   WriteStoredParameters(values, "settings store " + UserStorePath().string());
 }
 
+// A store that exists but does not open (not a database, not a file, a
+// schema of another version): the library reads the defaults from it, and
+// the user should not take those for stored values.
+void WarnIfUnreadable(const std::filesystem::path& store) {
+  std::error_code error;
+  if (!std::filesystem::exists(store, error)) return;
+  platform::RegistryKey key = nullptr;
+  const int32_t status = platform::OpenRegistryKey(
+      platform::CurrentUserRoot(), settings::kSettingsKeyPath, 0, platform::kKeyAllAccess, &key);
+  if (status == platform::kSuccess) platform::CloseRegistryKey(key);
+  if (status == platform::kSuccess || status == platform::kErrorFileNotFound) return;
+  std::fprintf(stderr,
+               "sonquet-host: warning: %s: cannot read the settings store (not a store of this "
+               "version, or unreadable); the values shown are the defaults\n",
+               store.string().c_str());
+}
+
 }  // namespace
 
 void ShowSettings() {
   const std::filesystem::path store = UserStorePath();
+  WarnIfUnreadable(store);
   const ParameterSet stored = ReadStoredParameters();
   for (const settings::SettingInfo& info : settings::kSettings) {
     const auto& value = stored[info.setting];

@@ -69,15 +69,52 @@ TEST_F(HostCommands, ListsModulesAndShowsTheirAboutBoxes) {
   EXPECT_NE(lines[0].find("Bass Boost"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("1  variable-filters"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("Variable Filters"), std::string::npos) << lines[1];
+  // What each does, and the parameters it uses.
+  EXPECT_NE(lines[0].find("low shelf"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("--frequency, --gain"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("--q"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("eight responses"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("--type, --frequency, --gain, --q"), std::string::npos) << lines[1];
 
-  // Without a terminal the box is one line on stderr.
+  // The box is the command's output; without a terminal, one line.
   const HostRun boost = Run({"about", "bass-boost"});
   ASSERT_EQ(boost.exitStatus, 0) << boost.err;
-  EXPECT_NE(boost.err.find("Bass Boost DSP Plugin"), std::string::npos) << boost.err;
+  EXPECT_NE(boost.out.find("Bass Boost DSP Plugin"), std::string::npos) << boost.out;
+  EXPECT_EQ(Lines(boost.out).size(), 1u) << boost.out;
+  EXPECT_EQ(boost.err, "");
   const HostRun filters = Run({"about", "1"});
   ASSERT_EQ(filters.exitStatus, 0) << filters.err;
-  EXPECT_NE(filters.err.find("Variable Filters DSP Plugin"), std::string::npos) << filters.err;
+  EXPECT_NE(filters.out.find("Variable Filters DSP Plugin"), std::string::npos) << filters.out;
+  EXPECT_EQ(filters.err, "");
   EXPECT_FALSE(std::filesystem::exists(store()));
+}
+
+TEST_F(HostCommands, VersionNamesTheHostAndTheLibraryInterface) {
+  const HostRun run = Run({"--version"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0], "sonquet-host " SONQUET_VERSION);
+  EXPECT_NE(lines[1].find(SONQUET_LIBRARY_PATH), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("interface 0x00010001"), std::string::npos) << lines[1];
+  EXPECT_EQ(run.err, "");
+}
+
+// One frame, one channel: counts of one read as such.
+TEST_F(HostCommands, CountsOfOneAreSingular) {
+  host::AudioData single;
+  single.format = {1, 44100, 2};
+  single.samples = {1000, -1000};
+  host::WriteAudioFile(work() / "one.wav", single);
+  const HostRun process = Run({"process", At("one.wav"), At("out.wav")});
+  ASSERT_EQ(process.exitStatus, 0) << process.err;
+  EXPECT_EQ(process.out.rfind("1 frame, ", 0), 0u) << process.out;
+
+  const HostRun generate = Run({"generate", "impulse", At("mono.wav"), "--channels", "1"});
+  ASSERT_EQ(generate.exitStatus, 0) << generate.err;
+  EXPECT_NE(generate.out.find("44100 Hz, 1 channel\n"), std::string::npos) << generate.out;
+  const HostRun stereo = Run({"generate", "impulse", At("stereo.wav")});
+  EXPECT_NE(stereo.out.find("44100 Hz, 2 channels\n"), std::string::npos) << stereo.out;
 }
 
 TEST_F(HostCommands, DemoRunsTheClipThroughEveryModuleAndKeepsTheSettings) {

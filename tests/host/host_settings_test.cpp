@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -197,6 +198,43 @@ TEST_F(HostSettingsCommand, ShowsValuesInUnitsAndTheStorePath) {
   EXPECT_NE(lines[3].find("Bandpass"), std::string::npos) << lines[3];
   EXPECT_NE(lines[4].find(store().string()), std::string::npos) << lines[4];
   EXPECT_EQ(FileText(store()), before);
+}
+
+// A store that exists but cannot be read is not shown as if it held the
+// defaults: the values shown are the defaults, and the run says why.
+TEST_F(HostSettingsCommand, WarnsWhenTheStoreCannotBeRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> spoil;
+  };
+  const Case cases[] = {
+      {"not a database", [](const auto& path) { std::ofstream(path) << "not a settings store"; }},
+      {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+      {"another schema",
+       [](const auto& path) {
+         ASSERT_EQ(settings::WriteSetting(u"gain", 3), 0);
+         // The database header's user_version, big-endian at offset 60.
+         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(63);
+         file.put('\x02');
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(store());
+    c.spoil(store());
+
+    const HostRun run = Run({"settings"});
+
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> errors = Lines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_EQ(errors[0].rfind("sonquet-host: warning: " + store().string() + ": ", 0), 0u)
+        << errors[0];
+    EXPECT_NE(errors[0].find("cannot read"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("defaults"), std::string::npos) << errors[0];
+    EXPECT_NE(run.out.find("15 dB (default)"), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// What each module of the library does and which parameter options it
+// uses, by its command-line name: the descriptor carries a display name
+// alone.
+
+namespace sonquet::host {
+
+// "low shelf: ... (uses --frequency, --gain)", or empty for a module this
+// host does not know.
+std::string DescribeModuleUse(std::string_view commandLineName);
+
+}  // namespace sonquet::host
