@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host_error.h"
@@ -17,6 +19,9 @@ namespace {
 
 // As many hops as the kernel itself follows.
 constexpr int kMostLinkHops = 40;
+constexpr int kMostNameAttempts = 100;
+constexpr std::string_view kNameLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -39,13 +44,6 @@ bool ModeAllowsWriting(const struct stat& info) {
   if (info.st_uid == ::geteuid()) return (info.st_mode & S_IWUSR) != 0;
   if (info.st_gid == ::getegid()) return (info.st_mode & S_IWGRP) != 0;
   return (info.st_mode & S_IWOTH) != 0;
-}
-
-// The mode any new file of the user gets (mkstemp makes it owner-only).
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -78,20 +76,25 @@ OutputTarget::OutputTarget(const std::filesystem::path& destination, bool force)
   }
 
   // Beside the file replaced, so the final rename stays on one file system.
+  // Unnamed until complete where the file system allows it, so not even a
+  // killed run leaves a partial file; under a hidden name otherwise.
   const std::filesystem::path folder =
       final_.has_parent_path() ? final_.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + final_.filename().string() + ".partial-XXXXXX")).string();
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    fd_ = WithTemporaryName([&](const std::filesystem::path& candidate) {
+      const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) temporary_ = candidate;
+      return fd;
+    });
+  }
   if (fd_ < 0) {
     throw RuntimeFailure(name + ": cannot write in " + folder.string() + ": " + Reason());
   }
-  temporary_ = pattern;
   if (exists) {
     // The replacement is the same file to its users: same owner, same mode.
     (void)::fchown(fd_, info.st_uid, info.st_gid);
     ::fchmod(fd_, info.st_mode & 07777);
-  } else {
-    ::fchmod(fd_, NewFileMode());
   }
 }
 
@@ -100,15 +103,54 @@ OutputTarget::~OutputTarget() {
   if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
+template <typename Create>
+int OutputTarget::WithTemporaryName(Create create) const {
+  std::random_device entropy;
+  std::uniform_int_distribution<size_t> pick(0, kNameLetters.size() - 1);
+  for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+    std::string letters(kTemporaryLetters, ' ');
+    for (char& letter : letters) letter = kNameLetters[pick(entropy)];
+    const int result = create(TemporaryName(letters));
+    if (result >= 0 || errno != EEXIST) return result;
+  }
+  return -1;
+}
+
+std::filesystem::path OutputTarget::TemporaryName(const std::string& letters) const {
+  return final_.parent_path() / ("." + final_.filename().string() + ".partial-" + letters);
+}
+
 void OutputTarget::Commit() {
   if (direct_) {
     committed_ = true;
     return;
   }
-  if (::close(std::exchange(fd_, -1)) != 0) {
-    throw RuntimeFailure(destination_.string() + ": cannot finish the file: " + Reason());
+  bool linkedAsFinal = false;
+  if (temporary_.empty()) {
+    // A new file takes its name at once; one replacing an existing file
+    // gets a name of its own first, for the rename.
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    const auto link = [&](const std::filesystem::path& name) {
+      return ::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    };
+    linkedAsFinal = link(final_) == 0;
+    if (!linkedAsFinal && errno == EEXIST) {
+      WithTemporaryName([&](const std::filesystem::path& candidate) {
+        const int status = link(candidate);
+        if (status == 0) temporary_ = candidate;
+        return status;
+      });
+    }
+    if (!linkedAsFinal && temporary_.empty()) {
+      throw RuntimeFailure(destination_.string() + ": cannot name the new file: " + Reason());
+    }
   }
-  if (std::rename(temporary_.c_str(), final_.c_str()) != 0) {
+  if (::close(std::exchange(fd_, -1)) != 0) {
+    const std::string reason = Reason();
+    if (linkedAsFinal) ::unlink(final_.c_str());
+    throw RuntimeFailure(destination_.string() + ": cannot finish the file: " + reason);
+  }
+  if (!linkedAsFinal && std::rename(temporary_.c_str(), final_.c_str()) != 0) {
     throw RuntimeFailure(destination_.string() + ": cannot replace: " + Reason());
   }
   committed_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <string>
 
 // Where a run's output bytes go and how they become OUT. A regular file
 // (new or existing, or the file a symbolic link names) is written under a
@@ -22,13 +23,20 @@ class OutputTarget {
   bool direct() const { return direct_; }
   const std::filesystem::path& destination() const { return destination_; }
 
-  // Gives the complete temporary file the destination's name.
+  // Gives the complete file the destination's name.
   void Commit();
 
  private:
+  static constexpr int kTemporaryLetters = 6;
+  // Calls create(name) with fresh temporary names until it succeeds or
+  // fails other than with EEXIST; returns its last result.
+  template <typename Create>
+  int WithTemporaryName(Create create) const;
+  std::filesystem::path TemporaryName(const std::string& letters) const;
+
   std::filesystem::path destination_;  // as the user named it
   std::filesystem::path final_;        // the file replaced, links followed
-  std::filesystem::path temporary_;
+  std::filesystem::path temporary_;    // empty while the file has no name
   int fd_ = -1;
   bool direct_ = false;
   bool committed_ = false;

@@ -1,7 +1,6 @@
 #include "registry_overlay.h"
 
 #include <cstdlib>
-#include <system_error>
 
 #include "host_error.h"
 #include "sonquet/platform/emulated/registry_path.h"
@@ -64,29 +63,17 @@ RegistryOverlay::RegistryOverlay(const ParameterSet& overrides)
     if (overrides[info.setting]) values[info.setting] = overrides[info.setting];
   }
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "sonquet-run-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw RuntimeFailure("cannot create a temporary settings store in " +
-                         std::filesystem::temp_directory_path().string());
-  }
-  folder_ = pattern;
-  const std::filesystem::path store = folder_ / "registry.sqlite3";
-  ::setenv(kStoreVariable, store.c_str(), 1);
+  if (!runStore_.ok()) throw RuntimeFailure("cannot create the run's settings store in memory");
+  ::setenv(kStoreVariable, runStore_.path().c_str(), 1);
   try {
-    WriteStoredParameters(values, "temporary settings store " + store.string());
+    WriteStoredParameters(values, "the run's settings store");
   } catch (...) {
     RestoreEnvironment();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
     throw;
   }
 }
 
-RegistryOverlay::~RegistryOverlay() {
-  RestoreEnvironment();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+RegistryOverlay::~RegistryOverlay() { RestoreEnvironment(); }
 
 void RegistryOverlay::CheckUserStore() const {
   const std::string runStore = std::getenv(kStoreVariable);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "parameters.h"
+#include "sonquet/platform/emulated/memory_registry_store.h"
 
 // The user's settings store and the run-only store the process command puts
 // in front of it. The library reads its settings in init and writes them in
@@ -24,13 +25,13 @@ ParameterSet ReadStoredParameters();
 // `storeName` when one cannot be written.
 void WriteStoredParameters(const ParameterSet& values, const std::string& storeName);
 
-// While alive, SONQUET_REGISTRY names a temporary store holding the user's
+// While alive, SONQUET_REGISTRY names a store in memory holding the user's
 // stored values with the run's overrides written over them. The user's
 // store is read, never written, unless SaveToUserStore() is called.
 class RegistryOverlay {
  public:
   explicit RegistryOverlay(const ParameterSet& overrides);
-  ~RegistryOverlay();  // restores the environment, deletes the temporary store
+  ~RegistryOverlay();  // restores the environment; the run's store goes with it
   RegistryOverlay(const RegistryOverlay&) = delete;
   RegistryOverlay& operator=(const RegistryOverlay&) = delete;
 
@@ -47,7 +48,7 @@ class RegistryOverlay {
 
   std::optional<std::string> userVariable_;  // SONQUET_REGISTRY as the user had it
   std::filesystem::path userStore_;
-  std::filesystem::path folder_;
+  platform::emulated::MemoryRegistryStore runStore_;
 };
 
 }  // namespace sonquet::host

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "registry_key_path.h"
+#include "sonquet/platform/emulated/registry_path.h"
 #include "sonquet/platform/status.h"
 
 namespace sonquet::platform::emulated {
@@ -67,9 +68,14 @@ class Connection {
   // Closing also rolls back a transaction left open by an early return.
   ~Connection() { sqlite3_close_v2(db_); }
 
-  // Never creates the file: SQLITE_OPEN_CREATE is left out on purpose.
+  // Never creates the file: SQLITE_OPEN_CREATE is left out on purpose. A
+  // store in memory has no file; it exists while some connection holds it.
   int Open(const std::string& filePath) {
-    const int code = sqlite3_open_v2(filePath.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    const int code =
+        IsMemoryStore(filePath)
+            ? sqlite3_open_v2(MemoryStoreUri(filePath).c_str(), &db_,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr)
+            : sqlite3_open_v2(filePath.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (code != SQLITE_OK) return code;
     return sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
   }
@@ -158,6 +164,7 @@ int32_t CheckSchema(const Connection& connection, SchemaState* state) {
 }
 
 bool FileExists(const std::string& filePath) {
+  if (IsMemoryStore(filePath)) return true;
   struct stat info {};
   return ::stat(filePath.c_str(), &info) == 0 || errno != ENOENT;
 }
@@ -181,6 +188,7 @@ bool CreateDirectories(const std::filesystem::path& directory) {
 // (exclusively, owner-only) keeps the mode ours rather than SQLite's. An
 // existing file is left as it is.
 int32_t CreateFileIfMissing(const std::string& filePath) {
+  if (IsMemoryStore(filePath)) return kSuccess;
   const std::filesystem::path directory = std::filesystem::path(filePath).parent_path();
   if (!directory.empty() && !CreateDirectories(directory)) return kErrorRegistryIoFailed;
   const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);

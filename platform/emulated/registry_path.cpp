@@ -29,4 +29,11 @@ std::optional<std::string> RegistryFilePath() {
   return std::nullopt;
 }
 
+bool IsMemoryStore(std::string_view path) { return path.starts_with(kMemoryStorePrefix); }
+
+std::string MemoryStoreUri(std::string_view path) {
+  path.remove_prefix(kMemoryStorePrefix.size());
+  return "file:" + std::string(path) + "?mode=memory&cache=shared";
+}
+
 }  // namespace sonquet::platform::emulated

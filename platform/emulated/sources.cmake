@@ -10,6 +10,7 @@ set(SONQUET_EMULATED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialog_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modal_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resource_lookup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/memory_registry_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry_database.cpp

@@ -156,10 +156,14 @@ TEST_F(HostCommands, InterruptedRunLeavesNoOutput) {
   std::ofstream writer(fifo, std::ios::binary);  // opens once the host reads
   writer << WavHeader(1u << 30) << std::string(64 * 4 * 20, '\1');
   writer.flush();
-  // The host is running once its temporary output exists.
+  // The host is running once it holds its output open: an unnamed file in
+  // the work folder (or a hidden one where the file system has none).
   auto hasPartialOutput = [&] {
-    for (const auto& entry : std::filesystem::directory_iterator(work())) {
-      if (entry.path().filename().string().starts_with(".out.wav")) return true;
+    std::error_code error;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(host) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      if (target.starts_with(work().string() + "/") && target != fifo.string()) return true;
     }
     return false;
   };

@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +231,68 @@ TEST_F(HostStandardStreams, RefusesATypeThatMustSeekOnAStream) {
   EXPECT_EQ(run.exitStatus, 2) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("--output-type"), std::string::npos) << run.err;
+}
+
+// Runs killed with SIGKILL at random moments, which no handler sees: what
+// they leave is only what the file system keeps of them.
+class HostKilled : public HostTest {
+ protected:
+  HostKilled() : temporary_(work().parent_path() / "tmp") {
+    std::filesystem::create_directories(temporary_);
+    if (const char* old = std::getenv("TMPDIR")) oldTemporary_ = old;
+    ::setenv("TMPDIR", temporary_.c_str(), 1);
+  }
+  ~HostKilled() override {
+    if (oldTemporary_.empty()) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", oldTemporary_.c_str(), 1);
+    }
+  }
+
+  static std::set<std::string> Names(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  std::filesystem::path temporary_;
+  std::string oldTemporary_;
+};
+
+TEST_F(HostKilled, LeavesNothingButAtMostOneCompleteOutput) {
+  constexpr int kRuns = 20;
+  const host::AudioData clip = WriteClip("long.wav", 2, 120.0);
+  const std::vector<std::string> args = {"process", At("long.wav"), At("out.wav"), "--quiet",
+                                         "--save"};
+  const auto start = std::chrono::steady_clock::now();
+  const HostRun whole = Run(args);
+  ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+  const auto runTime = std::chrono::steady_clock::now() - start;
+  std::filesystem::remove(work() / "out.wav");
+
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<int64_t> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
+  const std::filesystem::path logs = work().parent_path() / "logs-killed";
+  for (int run = 0; run < kRuns; ++run) {
+    const pid_t host = StartHost(args, logs);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(host, SIGKILL);
+    FinishHost(host, logs);
+  }
+
+  std::set<std::string> left = Names(work());
+  left.erase("long.wav");
+  if (left.erase("out.wav") == 1) {
+    EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").format.frames, clip.format.frames);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " left beside OUT, e.g. " << *left.begin();
+  const std::set<std::string> temporaries = Names(temporary_);
+  EXPECT_TRUE(temporaries.empty())
+      << temporaries.size() << " left in TMPDIR, e.g. " << *temporaries.begin();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "sonquet/platform/emulated/memory_registry_store.h"
 #include "sonquet/platform/emulated/registry_testing.h"
 
 namespace sonquet::platform {
@@ -327,6 +328,38 @@ TEST_F(RegistryTest, StoreLocationFollowsTheEnvironmentOnEveryCall) {
 }
 
 // Stores we must not touch: every call fails and the bytes stay as they were.
+// A store in memory: no file anywhere, the values there while it is held
+// and gone with it, and every other store untouched.
+TEST_F(RegistryTest, MemoryStoreKeepsValuesWhileHeldAndNothingAfter) {
+  RestoredEnvironment restored({"SONQUET_REGISTRY"});
+  std::string firstPath;
+  {
+    const emulated::MemoryRegistryStore store;
+    ASSERT_TRUE(store.ok());
+    firstPath = store.path();
+    ::setenv("SONQUET_REGISTRY", store.path().c_str(), 1);
+    RegistryKey key = CreateKey(u"Software\\Sonquet");
+    ASSERT_EQ(Set(key, u"Gain", kRegistryTypeDword, Bytes({6, 0, 0, 0})), kSuccess);
+    ASSERT_EQ(CloseRegistryKey(key), kSuccess);
+
+    RegistryKey reopened = nullptr;
+    ASSERT_EQ(OpenKey(u"Software\\Sonquet", &reopened), kSuccess);
+    EXPECT_EQ(Get(reopened, u"Gain").data, Bytes({6, 0, 0, 0}));
+    EXPECT_EQ(CloseRegistryKey(reopened), kSuccess);
+
+    const emulated::MemoryRegistryStore other;
+    EXPECT_NE(other.path(), store.path());
+    ::setenv("SONQUET_REGISTRY", other.path().c_str(), 1);
+    RegistryKey elsewhere = nullptr;
+    EXPECT_EQ(OpenKey(u"Software\\Sonquet", &elsewhere), kErrorFileNotFound);
+  }
+  ::setenv("SONQUET_REGISTRY", firstPath.c_str(), 1);
+  RegistryKey gone = nullptr;
+  EXPECT_EQ(OpenKey(u"Software\\Sonquet", &gone), kErrorFileNotFound);
+  EXPECT_FALSE(fs::exists(tempDirectory_ / "config"));
+  EXPECT_FALSE(fs::exists(firstPath));  // no file of that name either
+}
+
 TEST_F(RegistryTest, ForeignOrDamagedFilesFailEveryCallAndAreLeftAlone) {
   auto makeSqliteFile = [](const fs::path& file, const char* sql) {
     sqlite3* db = nullptr;
