@@ -116,8 +116,10 @@ int OutputTarget::WithTemporaryName(Create create) const {
   return -1;
 }
 
+// Short, whatever OUT's name: a name of the longest length allowed must
+// still have room for its temporary file.
 std::filesystem::path OutputTarget::TemporaryName(const std::string& letters) const {
-  return final_.parent_path() / ("." + final_.filename().string() + ".partial-" + letters);
+  return final_.parent_path() / (".sonquet-" + letters);
 }
 
 void OutputTarget::Commit() {

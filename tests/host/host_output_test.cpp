@@ -31,7 +31,11 @@ enum class Destination {
   kSymbolicLink,     // link.wav -> target.wav, which exists
   kExisting0640,
   kReadOnly,         // mode 0444
+  kLongName,         // 255 bytes, the most a name may have
+  kLongNameExisting,
 };
+
+const std::string kLongName = std::string(251, 'n') + ".wav";
 
 struct OutputPathCase {
   const char* name;
@@ -145,6 +149,12 @@ TEST_P(HostOutputPaths, WritesWhereTheNameLeadsAndKeepsWhatItIs) {
       std::ofstream(out) << "old";
       ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
       break;
+    case Destination::kLongNameExisting:
+      std::ofstream(work() / kLongName) << "old";
+      [[fallthrough]];
+    case Destination::kLongName:
+      given = work() / kLongName;
+      break;
   }
   const auto filesBefore = WorkFiles();
   std::vector<std::string> args = {"process", At("in.wav"), given.string(), "--quiet"};
@@ -156,7 +166,9 @@ TEST_P(HostOutputPaths, WritesWhereTheNameLeadsAndKeepsWhatItIs) {
   const std::string fromFifo = fifo ? fifo->Stop() : "";
 
   ASSERT_EQ(run.exitStatus, row.exitStatus) << run.err;
-  EXPECT_EQ(WorkFiles(), filesBefore) << "nothing added or removed";
+  std::set<std::string> filesAfter = WorkFiles();
+  if (row.destination == Destination::kLongName) filesAfter.erase(kLongName);
+  EXPECT_EQ(filesAfter, filesBefore) << "nothing else added or removed";
   switch (row.destination) {
     case Destination::kStandardOutput:
       EXPECT_EQ(Decode(run.out), expected_);
@@ -187,6 +199,10 @@ TEST_P(HostOutputPaths, WritesWhereTheNameLeadsAndKeepsWhatItIs) {
         EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
       }
       break;
+    case Destination::kLongName:
+    case Destination::kLongNameExisting:
+      EXPECT_EQ(host::ReadAudioFile(given).samples, expected_);
+      break;
   }
 }
 
@@ -201,6 +217,8 @@ const OutputPathCase kOutputPathCases[] = {
     {"ExistingFileKeepsItsMode", Destination::kExisting0640, {}, 0},
     {"ReadOnlyRefused", Destination::kReadOnly, {}, 1},
     {"ReadOnlyForced", Destination::kReadOnly, {"--force"}, 0},
+    {"LongName", Destination::kLongName, {}, 0},
+    {"LongNameExisting", Destination::kLongNameExisting, {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostOutputPaths, ::testing::ValuesIn(kOutputPathCases),
