@@ -56,6 +56,11 @@ CLI::Validator SettingValidator(Setting setting) {
       [setting](std::string& text) { return ParseSettingValue(setting, text).error; }, "", "");
 }
 
+// An empty file name names no file: refused before any work is done.
+const CLI::Validator kFileName(
+    [](std::string& text) { return text.empty() ? std::string("an empty file name") : ""; }, "",
+    "");
+
 Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand("process", "Filter an audio file through one module");
   struct Options {
@@ -67,11 +72,13 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
   auto options = std::make_shared<Options>();
   app->add_option("IN", options->input,
                   "input audio file (any format libsndfile reads); - reads standard input")
-      ->required();
+      ->required()
+      ->check(kFileName);
   app->add_option("OUT", options->output,
                   "output file, 16-bit PCM; the type follows its extension (.wav .flac .aiff .au "
                   ".caf .w64 .ogg .opus .mp3 .raw), WAV otherwise; - writes standard output")
-      ->required();
+      ->required()
+      ->check(kFileName);
   app->add_option("--output-type", options->outputType,
                   "output file type whatever OUT's name: " + OutputTypeNames() +
                       "; a stream, device or FIFO takes wav, au or raw (16-bit little-endian) "
@@ -221,7 +228,8 @@ Command AddGenerateCommand(CLI::App& root) {
       ->required()
       ->check(CLI::IsMember({"sweep", "impulse", "pink", "demo"}));
   app->add_option("OUT", options->output, "output file; the type follows its extension")
-      ->required();
+      ->required()
+      ->check(kFileName);
   app->add_option("--rate", options->signal.sampleRate, "sample rate, Hz")
       ->type_name("HZ")
       ->capture_default_str()
