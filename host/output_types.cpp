@@ -84,7 +84,16 @@ const OutputType& ChooseOutputType(const std::filesystem::path& output,
     return *named;
   }
   if (const OutputType* byExtension = OutputTypeForExtension(output)) return *byExtension;
-  return kTypes.front();
+  // Standard output and names without an extension (devices, mostly).
+  if (output == "-" || output.extension().empty()) return kTypes.front();
+  std::string extensions;
+  for (const OutputType& type : kTypes) {
+    for (const std::string_view extension : type.extensions) {
+      extensions += (extensions.empty() ? "" : " ") + std::string(extension);
+    }
+  }
+  throw UsageError(output.string() + ": unknown file type '" + output.extension().string() +
+                   "': name it " + extensions + ", or give process --output-type");
 }
 
 }  // namespace sonquet::host

@@ -26,7 +26,7 @@ std::string OutputTypeNames();
 
 // The type a run writes: the one named by --output-type when given, else
 // the one OUT's extension names; WAV for standard output and for names
-// without an extension. Throws a UsageError otherwise.
+// without an extension. A UsageError for an unknown name or extension.
 const OutputType& ChooseOutputType(const std::filesystem::path& output,
                                    std::string_view typeName);
 

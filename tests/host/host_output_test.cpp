@@ -243,6 +243,17 @@ TEST_F(HostStandardStreams, SummaryGoesToStandardErrorWhenTheAudioTakesStandardO
   EXPECT_NE(run.err.find("frames"), std::string::npos) << run.err;
 }
 
+TEST_F(HostStandardStreams, OutputTypeWinsOverTheExtension) {
+  WriteClip("in.wav");
+  ASSERT_EQ(Run({"process", At("in.wav"), At("reference.wav"), "--quiet"}).exitStatus, 0);
+  const HostRun run =
+      Run({"process", At("in.wav"), At("out.m4a"), "--quiet", "--output-type", "FLAC"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(FileText(work() / "out.m4a").substr(0, 4), "fLaC");
+  EXPECT_EQ(host::ReadAudioFile(work() / "out.m4a").samples,
+            host::ReadAudioFile(work() / "reference.wav").samples);
+}
+
 TEST_F(HostStandardStreams, RefusesATypeThatMustSeekOnAStream) {
   WriteClip("in.wav");
   const HostRun run = Run({"process", At("in.wav"), "-", "--output-type", "flac"});
