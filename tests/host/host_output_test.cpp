@@ -3,10 +3,13 @@
 // and stay what they are; a symbolic link keeps pointing at the new file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -261,6 +264,94 @@ TEST_F(HostStandardStreams, RefusesATypeThatMustSeekOnAStream) {
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("--output-type"), std::string::npos) << run.err;
 }
+
+// A file system too small for the output, made by the test: a tmpfs of its
+// own where it may mount one, else a file size limit on the host (with
+// SIGXFSZ ignored, so writes fail as on a full disk). Room for a fraction of
+// the output fails its writes; room for all but its last page fails only
+// what the encoder writes as the file is closed.
+struct FullDiskCase {
+  const char* type;
+  bool allButTheEnd;
+};
+
+void PrintTo(const FullDiskCase& row, std::ostream* out) {
+  *out << row.type << (row.allButTheEnd ? " all but the end" : " a fraction");
+}
+
+class HostFullDisk : public HostTest, public ::testing::WithParamInterface<FullDiskCase> {
+ protected:
+  static constexpr rlim_t kPageBytes = 4096;
+  static constexpr rlim_t kFractionBytes = 32 * kPageBytes;
+
+  void TearDown() override {
+    if (mounted_) ::umount2(small_.c_str(), MNT_DETACH);
+  }
+
+  // A folder with room for `bytes` (whole pages, on a tmpfs), or nothing
+  // when there can be no such folder; then the host's files are limited.
+  void MakeRoom(rlim_t bytes) {
+    small_ = work().parent_path() / "small";
+    std::filesystem::create_directories(small_);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", small_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    room_ = bytes;
+  }
+
+  HostRun RunWithoutRoom(const std::vector<std::string>& args) {
+    if (mounted_) return Run(args);
+    struct rlimit previous {};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const struct rlimit limit = {room_, previous.rlim_max};
+    struct sigaction ignore {}, previousAction {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previousAction);  // inherited across exec
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const HostRun run = Run(args);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::sigaction(SIGXFSZ, &previousAction, nullptr);
+    return run;
+  }
+
+  std::filesystem::path small_;
+  rlim_t room_ = 0;
+  bool mounted_ = false;
+};
+
+TEST_P(HostFullDisk, FailsAndLeavesNoOutput) {
+  const FullDiskCase& row = GetParam();
+  WriteClip("in.wav", 2, 20.0);
+  const std::string name = std::string("out.") + row.type;
+  rlim_t room = kFractionBytes;
+  if (row.allButTheEnd) {
+    const HostRun whole = Run({"process", At("in.wav"), At(name), "--quiet"});
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(work() / name));
+    room = std::max(kPageBytes, (size - 1) / kPageBytes * kPageBytes);
+  }
+  MakeRoom(room);
+  const std::filesystem::path out = small_ / name;
+
+  const HostRun run = RunWithoutRoom({"process", At("in.wav"), out.string(), "--quiet"});
+
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_NE(lines[0].find(out.string()), std::string::npos) << lines[0];
+  EXPECT_TRUE(std::filesystem::is_empty(small_)) << "something was left in " << small_;
+}
+
+const FullDiskCase kFullDiskCases[] = {
+    {"wav", false}, {"aiff", false}, {"caf", false},  {"w64", false},
+    {"au", false},  {"flac", false}, {"ogg", false},  {"mp3", false},
+    {"wav", true},  {"flac", true},  {"ogg", true},   {"mp3", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, HostFullDisk, ::testing::ValuesIn(kFullDiskCases),
+                         [](const auto& info) {
+                           return std::string(info.param.type) +
+                                  (info.param.allButTheEnd ? "AllButTheEnd" : "Fraction");
+                         });
 
 // Runs killed with SIGKILL at random moments, which no handler sees: what
 // they leave is only what the file system keeps of them.
