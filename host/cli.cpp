@@ -12,6 +12,7 @@
 
 #include "about_run.h"
 #include "audio_file.h"
+#include "command_line_errors.h"
 #include "configure_run.h"
 #include "demo_run.h"
 #include "host_error.h"
@@ -25,6 +26,7 @@
 #include "registry_overlay.h"
 #include "run_report.h"
 #include "settings_commands.h"
+#include "suggestion.h"
 #include "test_signals.h"
 
 namespace sonquet::host {
@@ -61,6 +63,14 @@ const CLI::Validator kFileName(
     [](std::string& text) { return text.empty() ? std::string("an empty file name") : ""; }, "",
     "");
 
+// An option the module ignores would be silently lost: a usage error.
+void RequireModuleUses(const ModuleEntry& module, const std::string& option) {
+  if (!ModuleUsesOption(module.name, option)) {
+    throw UsageError(option + ": " + module.description + " does not use it; its options are " +
+                     ModuleOptions(module.name));
+  }
+}
+
 Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand("process", "Filter an audio file through one module");
   struct Options {
@@ -96,7 +106,9 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->type_name("HZ")
       ->check(SettingValidator(Setting::kFrequency));
   app->add_option("--gain", options->gain,
-                  "gain, whole dB, -50..50 (negative cuts) [default: stored, else 15]")
+                  "gain, whole dB, -50..50 (negative cuts); Variable Filters applies it to every "
+                  "response, so a lowpass at 15 dB is 15 dB louder in its passband "
+                  "[default: stored, else 15]")
       ->type_name("DB")
       ->check(SettingValidator(Setting::kGain));
   app->add_option("--type", options->type,
@@ -124,12 +136,16 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             request.output = options->output;
             request.outputType = options->outputType;
             request.force = options->force;
-            request.moduleIndex = library.Resolve(options->module, "--module").index;
+            const ModuleEntry module = library.Resolve(options->module, "--module");
+            request.moduleIndex = module.index;
             const std::pair<const std::optional<std::string>&, Setting> given[] = {
                 {options->frequency, Setting::kFrequency},
                 {options->gain, Setting::kGain},
                 {options->q, Setting::kQ},
                 {options->type, Setting::kType}};
+            for (const auto& [text, setting] : given) {
+              if (text) RequireModuleUses(module, "--" + SettingName(setting));
+            }
             for (const auto& [text, setting] : given) {
               if (text) {
                 request.overrides[setting] =
@@ -226,7 +242,13 @@ Command AddGenerateCommand(CLI::App& root) {
                   "sweep (log sine sweep 20 Hz..20 kHz), impulse, pink (pink noise) or demo "
                   "(bass-heavy clip)")
       ->required()
-      ->check(CLI::IsMember({"sweep", "impulse", "pink", "demo"}));
+      ->check(CLI::Validator(
+          [](std::string& kind) -> std::string {
+            if (SignalKindNamed(kind)) return {};
+            return "unknown signal '" + kind + "': use sweep, impulse, pink or demo" +
+                   DidYouMean(kind, {"sweep", "impulse", "pink", "demo"});
+          },
+          "", ""));
   app->add_option("OUT", options->output, "output file; the type follows its extension")
       ->required()
       ->check(kFileName);
@@ -314,6 +336,9 @@ int Main(int argc, char** argv) {
   root.require_subcommand(0, 1);
   root.fallthrough();  // --plugin may follow the command name too
   root.get_formatter()->column_width(34);
+  // A repeated option takes its last value, as in most programs (the
+  // commands inherit this).
+  root.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   GlobalOptions global;
   root.add_option("--plugin", global.pluginPath,
                   "effect library to load [default: libsonquet.so beside this program]")
@@ -336,7 +361,7 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& help) {
     return root.exit(help);
   } catch (const CLI::ParseError& error) {
-    return Report(UsageError(error.what()));
+    return Report(UsageError(DescribeParseError(root, error)));
   }
 
   if (root.get_subcommands().empty() && !showVersion) {

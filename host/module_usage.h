@@ -12,4 +12,10 @@ namespace sonquet::host {
 // host does not know.
 std::string DescribeModuleUse(std::string_view commandLineName);
 
+// Whether the module uses a parameter option ("--q"); true for a module
+// this host does not know, which it cannot judge.
+bool ModuleUsesOption(std::string_view commandLineName, std::string_view option);
+// "--frequency, --gain"; empty for a module this host does not know.
+std::string ModuleOptions(std::string_view commandLineName);
+
 }  // namespace sonquet::host

@@ -8,6 +8,7 @@
 
 #include "host_error.h"
 #include "plugin_library.h"
+#include "suggestion.h"
 #include "sonquet/ui/filter_type_list.h"
 
 namespace sonquet::host {
@@ -128,7 +129,9 @@ ParsedValue ParseType(std::string_view text) {
     if (lower == kTypeNames[i]) return {static_cast<int32_t>(i), {}};
     known += (known.empty() ? "" : ", ") + std::string(kTypeNames[i]);
   }
-  return {std::nullopt, "unknown type '" + std::string(text) + "': use 0..7 or one of " + known};
+  const std::vector<std::string> names(kTypeNames.begin(), kTypeNames.end());
+  return {std::nullopt, "unknown type '" + std::string(text) + "': use 0..7 or one of " + known +
+                            DidYouMean(text, names)};
 }
 
 }  // namespace

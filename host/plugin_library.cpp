@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host_error.h"
+#include "suggestion.h"
 #include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::host {
@@ -91,13 +92,16 @@ ModuleEntry PluginLibrary::Resolve(const std::string& nameOrIndex,
   const auto [stop, error] = std::from_chars(nameOrIndex.data(), end, index);
   const bool isNumber = error == std::errc() && stop == end;
   std::string known;
+  std::vector<std::string> names;
   for (const ModuleEntry& module : modules) {
     if ((isNumber && module.index == index) || (!isNumber && module.name == nameOrIndex)) {
       return module;
     }
     known += (known.empty() ? "" : ", ") + module.name + " (" + std::to_string(module.index) + ")";
+    names.push_back(module.name);
   }
-  throw UsageError(option + ": unknown module '" + nameOrIndex + "'; the library has " + known);
+  throw UsageError(option + ": unknown module '" + nameOrIndex + "'; the library has " + known +
+                   DidYouMean(nameOrIndex, names));
 }
 
 void PluginLibrary::Attach(plugin::DSPModule& module) const {

@@ -6,6 +6,7 @@
 #include "host_error.h"
 #include "parameters.h"
 #include "registry_overlay.h"
+#include "suggestion.h"
 #include "sonquet/platform/registry.h"
 #include "sonquet/platform/status.h"
 #include "sonquet/settings/settings_store.h"
@@ -16,7 +17,8 @@ namespace {
 settings::Setting SettingOrThrow(const std::string& name) {
   const auto setting = SettingNamed(name);
   if (!setting) {
-    throw UsageError("settings: unknown setting '" + name + "': use frequency, gain, q or type");
+    throw UsageError("settings: unknown setting '" + name + "': use frequency, gain, q or type" +
+                     DidYouMean(name, {"frequency", "gain", "q", "type"}));
   }
   return *setting;
 }

@@ -89,6 +89,14 @@ TEST_F(HostCommands, ListsModulesAndShowsTheirAboutBoxes) {
   EXPECT_FALSE(std::filesystem::exists(store()));
 }
 
+// A Variable Filters lowpass at the stored 15 dB is 15 dB louder: the
+// option's help has to say so.
+TEST_F(HostCommands, ProcessHelpSaysGainAppliesToEveryFilterResponse) {
+  const HostRun run = Run({"process", "--help"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("applies it to every response"), std::string::npos) << run.out;
+}
+
 TEST_F(HostCommands, VersionNamesTheHostAndTheLibraryInterface) {
   const HostRun run = Run({"--version"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;

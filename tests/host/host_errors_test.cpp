@@ -64,6 +64,12 @@ TEST_P(HostErrorTable, FailsCleanly) {
   ASSERT_EQ(lines.size(), 1u) << run.err;
   EXPECT_EQ(lines[0].rfind("sonquet-host: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find(row.mentions), std::string::npos) << lines[0];
+  // The host's own words, not the parser library's.
+  EXPECT_FALSE(lines[0].ends_with(" is required")) << lines[0];
+  for (const char* foreign : {"not expected", "At Most", "not in range", "not in {",
+                              "Could not convert", "ArgumentMismatch"}) {
+    EXPECT_EQ(lines[0].find(foreign), std::string::npos) << lines[0];
+  }
   EXPECT_EQ(WorkFiles(), filesBefore);
   EXPECT_EQ(FileText(store()), storeBefore);
 }
@@ -138,6 +144,27 @@ const ErrorCase kErrorCases[] = {
     {"UnknownSetting", {"settings", "set", "volume", "3"}, 2, "volume"},
     {"SettingOutOfRange", {"settings", "set", "frequency", "-5"}, 2, "frequency"},
     {"SettingUnknownType", {"settings", "set", "type", "allpass"}, 2, "allpass"},
+    // A near miss names what was meant.
+    {"MistypedCommand", {"proces", "{work}/in.wav", "{work}/out.wav"}, 2,
+     "proces: unknown command; did you mean 'process'?"},
+    {"MistypedOption", {"process", "{work}/in.wav", "{work}/out.wav", "--gian", "3"}, 2,
+     "--gian: unknown option of process; did you mean '--gain'?"},
+    {"MistypedModule", {"process", "{work}/in.wav", "{work}/out.wav", "--module", "bas-boost"}, 2,
+     "did you mean 'bass-boost'?"},
+    {"MistypedType", {"process", "{work}/in.wav", "{work}/out.wav", "--type", "lowpas"}, 2,
+     "did you mean 'lowpass'?"},
+    {"MistypedSetting", {"settings", "set", "gian", "3"}, 2, "did you mean 'gain'?"},
+    {"MistypedSignal", {"generate", "sweeep", "{work}/s.wav"}, 2, "did you mean 'sweep'?"},
+    {"ExtraArgument", {"about", "0", "1"}, 2, "1: unexpected argument"},
+    {"MissingSettingName", {"settings", "set"}, 2, "NAME: missing"},
+    {"BlockNotANumber", {"process", "{work}/in.wav", "{work}/out.wav", "--block", "x"}, 2,
+     "--block"},
+    // Options the chosen module has no use for.
+    {"QWithBassBoost", {"process", "{work}/in.wav", "{work}/out.wav", "--q", "2"}, 2,
+     "--q: Bass Boost does not use it"},
+    {"TypeWithBassBoost",
+     {"process", "{work}/in.wav", "{work}/out.wav", "--module", "0", "--type", "lowpass"}, 2,
+     "--type: Bass Boost does not use it"},
     {"UnknownSignal", {"generate", "chirp", "{work}/s.wav"}, 2, "chirp"},
     {"SignalRateTooLow", {"generate", "sweep", "{work}/s.wav", "--rate", "100"}, 2, "--rate"},
 };
