@@ -115,7 +115,7 @@ int StreamSampleFormat(const OutputType& type) {
 
 AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputType& type,
                          int32_t sampleRate, int32_t channels, bool force)
-    : target_(destination, force) {
+    : target_(destination, force), type_(type) {
   const std::string name = destination.string();
   if (target_.direct() && !type.streamable) {
     throw UsageError(name + ": a stream, device or FIFO takes only wav, au or raw, not " +
@@ -162,6 +162,7 @@ void AudioWriter::ThrowWriteFailure(const std::string& what) const {
 void AudioWriter::Write(const int16_t* samples, int64_t frames) {
   // libsndfile takes a non-const buffer but does not change it.
   const sf_count_t written = sf_writef_short(file_, const_cast<int16_t*>(samples), frames);
+  frames_ += written;
   if (written != frames || sink_.error != 0) {
     if (sink_.error != 0) ThrowWriteFailure("write failed");
     throw RuntimeFailure(target_.destination().string() + ": write failed: " +
@@ -178,6 +179,9 @@ void AudioWriter::StartWriteback() {
 }
 
 void AudioWriter::Commit() {
+  // FLAC writes its header with the first samples: without any, only
+  // asking for the header gives a file at all.
+  if (frames_ == 0 && type_.name == "flac") sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
   // Closing flushes the encoder and finishes the header: it can fail too,
   // and some encoders report their failed writes only to the sink.
   const int closeStatus = sf_close(std::exchange(file_, nullptr));
@@ -185,6 +189,13 @@ void AudioWriter::Commit() {
   if (closeStatus != 0) {
     throw RuntimeFailure(target_.destination().string() + ": cannot finish the file: " +
                          sf_error_number(closeStatus));
+  }
+  // An MP3 stream is its frames alone: with no audio there is no file that
+  // anything reads back, so none is made.
+  if (frames_ == 0 && !sink_.direct && type_.name != "raw" && SinkLength(&sink_) == 0) {
+    throw RuntimeFailure(target_.destination().string() +
+                         ": the input has no audio, and a file of type " +
+                         std::string(type_.name) + " cannot be empty; nothing written");
   }
   target_.Commit();
 }

@@ -42,8 +42,10 @@ class AudioWriter {
   [[noreturn]] void ThrowWriteFailure(const std::string& what) const;
 
   OutputTarget target_;
+  const OutputType& type_;
   OutputSink sink_;
   SNDFILE* file_ = nullptr;
+  int64_t frames_ = 0;  // written so far
 };
 
 }  // namespace sonquet::host

@@ -353,6 +353,47 @@ INSTANTIATE_TEST_SUITE_P(Types, HostFullDisk, ::testing::ValuesIn(kFullDiskCases
                                   (info.param.allButTheEnd ? "AllButTheEnd" : "Fraction");
                          });
 
+// An input with no frames gives a file of the type that reads back empty,
+// or, where the type cannot be empty, a failure and no file.
+struct EmptyInputCase {
+  const char* type;
+  bool canBeEmpty;
+};
+
+void PrintTo(const EmptyInputCase& row, std::ostream* out) { *out << row.type; }
+
+class HostEmptyInput : public HostTest, public ::testing::WithParamInterface<EmptyInputCase> {};
+
+TEST_P(HostEmptyInput, GivesAnEmptyFileThatReadsBackOrNone) {
+  const EmptyInputCase& row = GetParam();
+  host::AudioData nothing;
+  nothing.format = {0, 44100, 2};
+  host::WriteAudioFile(work() / "empty.wav", nothing);
+  const std::string name = std::string("out.") + row.type;
+
+  const HostRun run = Run({"process", At("empty.wav"), At(name), "--quiet"});
+
+  if (row.canBeEmpty) {
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const host::AudioData out = host::ReadAudioFile(work() / name);
+    EXPECT_EQ(out.format.channels, 2);
+    EXPECT_TRUE(out.samples.empty());
+  } else {
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(name), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(work() / name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, HostEmptyInput,
+                         ::testing::Values(EmptyInputCase{"wav", true},
+                                           EmptyInputCase{"flac", true},
+                                           EmptyInputCase{"ogg", true},
+                                           EmptyInputCase{"aiff", true},
+                                           EmptyInputCase{"mp3", false}),
+                         [](const auto& info) { return std::string(info.param.type); });
+
 // Runs killed with SIGKILL at random moments, which no handler sees: what
 // they leave is only what the file system keeps of them.
 class HostKilled : public HostTest {
