@@ -86,7 +86,7 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->check(kFileName);
   app->add_option("OUT", options->output,
                   "output file, 16-bit PCM; the type follows its extension (.wav .flac .aiff .au "
-                  ".caf .w64 .ogg .opus .mp3 .raw), WAV otherwise; - writes standard output")
+                  ".caf .w64 .ogg .opus .mp3 .raw), WAV without one; - writes standard output")
       ->required()
       ->check(kFileName);
   app->add_option("--output-type", options->outputType,
@@ -249,7 +249,8 @@ Command AddGenerateCommand(CLI::App& root) {
                    DidYouMean(kind, {"sweep", "impulse", "pink", "demo"});
           },
           "", ""));
-  app->add_option("OUT", options->output, "output file; the type follows its extension")
+  app->add_option("OUT", options->output,
+                  "output file; the type follows its extension; - writes standard output (WAV)")
       ->required()
       ->check(kFileName);
   app->add_option("--rate", options->signal.sampleRate, "sample rate, Hz")
@@ -277,7 +278,9 @@ Command AddGenerateCommand(CLI::App& root) {
             data.format = {0, options->signal.sampleRate, options->signal.channels};
             data.samples = GenerateSignal(*SignalKindNamed(options->kind), options->signal);
             WriteAudioFile(options->output, data);
-            std::printf("%s: %s, %.3f s at %d Hz, %s\n", options->output.c_str(),
+            // Standard output may carry the audio itself.
+            std::FILE* report = IsStandardStream(options->output) ? stderr : stdout;
+            std::fprintf(report, "%s: %s, %.3f s at %d Hz, %s\n", options->output.c_str(),
                         options->kind.c_str(), options->signal.seconds,
                         options->signal.sampleRate,
                         CountOf(options->signal.channels, "channel").c_str());

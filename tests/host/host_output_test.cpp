@@ -257,6 +257,14 @@ TEST_F(HostStandardStreams, OutputTypeWinsOverTheExtension) {
             host::ReadAudioFile(work() / "reference.wav").samples);
 }
 
+TEST_F(HostStandardStreams, GenerateWritesStandardOutputAndReportsOnStandardError) {
+  const HostRun run = Run({"generate", "impulse", "-", "--seconds", "0.01"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  std::ofstream(work() / "impulse.wav", std::ios::binary) << run.out;
+  EXPECT_EQ(host::ReadAudioFile(work() / "impulse.wav").format.frames, 441);
+  EXPECT_NE(run.err.find("impulse"), std::string::npos) << run.err;
+}
+
 TEST_F(HostStandardStreams, RefusesATypeThatMustSeekOnAStream) {
   WriteClip("in.wav");
   const HostRun run = Run({"process", At("in.wav"), "-", "--output-type", "flac"});
