@@ -1,0 +1,28 @@
+# Writes sonquet-host.1 from its template and the commands' own --help, so
+# the page lists exactly the options the program takes.
+#   cmake -DHOST=... -DTEMPLATE=... -DOUTPUT=... -DVERSION=... -P write_man_page.cmake
+set(commands process configure about list settings generate demo)
+
+# Help text as roff: backslashes doubled, a line's leading . or ' kept
+# from being read as a request.
+function(as_roff text out)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(sections "")
+foreach(command IN LISTS commands)
+  execute_process(COMMAND "${HOST}" ${command} --help
+                  OUTPUT_VARIABLE help RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${HOST} ${command} --help failed: ${status}")
+  endif()
+  as_roff("${help}" help)
+  string(APPEND sections ".SS ${command}\n.nf\n${help}.fi\n")
+endforeach()
+
+file(READ "${TEMPLATE}" page)
+string(REPLACE "@COMMANDS@\n" "${sections}" page "${page}")
+string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
+file(WRITE "${OUTPUT}" "${page}")
