@@ -6,6 +6,8 @@
 #include <string>
 
 #include "host_error.h"
+#include "registry_overlay.h"
+#include "registry_status.h"
 #include "sonquet/platform/resources.h"
 #include "terminal_dialog.h"
 
@@ -32,8 +34,8 @@ void RunConfigure(const PluginLibrary& library, int32_t moduleIndex) {
                              module->dialogProc, 0);
   }
   if (const int32_t status = module->quit(); status != 0) {
-    throw RuntimeFailure("configure: the settings could not be saved (status " +
-                         std::to_string(status) + ")");
+    throw RuntimeFailure(UserStorePath().string() + ": the settings could not be saved: " +
+                         DescribeRegistryStatus(status));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "audio_file.h"
 #include "chunk_pipeline.h"
 #include "host_error.h"
+#include "registry_status.h"
 #include "interruption.h"
 #include "output_types.h"
 #include "registry_overlay.h"
@@ -132,8 +133,8 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   // changes neither.
   const int32_t quitStatus = module->quit();
   if (quitStatus != 0) {
-    throw RuntimeFailure("the run's settings store: the module could not save its settings "
-                         "(registry status " + std::to_string(quitStatus) + ")");
+    throw RuntimeFailure("the run's settings store: the module could not save its settings: " +
+                         DescribeRegistryStatus(quitStatus));
   }
   if (request.save) overlay.CheckUserStore();
   writer.Commit();

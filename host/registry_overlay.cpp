@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "host_error.h"
+#include "registry_status.h"
 #include "sonquet/platform/emulated/registry_path.h"
 #include "sonquet/platform/registry.h"
 #include "sonquet/settings/settings_store.h"
@@ -50,8 +51,8 @@ void WriteStoredParameters(const ParameterSet& values, const std::string& storeN
     if (!value) continue;
     const int32_t status = settings::WriteSetting(info.valueName, *value);
     if (status != platform::kSuccess) {
-      throw RuntimeFailure(storeName + ": cannot store " + SettingName(info.setting) +
-                           " (registry status " + std::to_string(status) + ")");
+      throw RuntimeFailure(storeName + ": cannot store " + SettingName(info.setting) + ": " +
+                           DescribeRegistryStatus(status));
     }
   }
 }
@@ -85,8 +86,8 @@ void RegistryOverlay::CheckUserStore() const {
   ::setenv(kStoreVariable, runStore.c_str(), 1);
   // A missing store or key is created by the first write.
   if (status != platform::kSuccess && status != platform::kErrorFileNotFound) {
-    throw RuntimeFailure(userStore_.string() + ": the settings store cannot be used (registry "
-                         "status " + std::to_string(status) + "); nothing saved");
+    throw RuntimeFailure(userStore_.string() + ": the settings store cannot be used: " +
+                         DescribeRegistryStatus(status) + "; nothing saved");
   }
 }
 

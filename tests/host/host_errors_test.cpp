@@ -66,7 +66,7 @@ TEST_P(HostErrorTable, FailsCleanly) {
   EXPECT_NE(lines[0].find(row.mentions), std::string::npos) << lines[0];
   // The host's own words, not the parser library's.
   EXPECT_FALSE(lines[0].ends_with(" is required")) << lines[0];
-  for (const char* foreign : {"not expected", "At Most", "not in range", "not in {",
+  for (const char* foreign : {"not expected", "At Most", "status 1", "registry status", "not in range", "not in {",
                               "Could not convert", "ArgumentMismatch"}) {
     EXPECT_EQ(lines[0].find(foreign), std::string::npos) << lines[0];
   }
@@ -91,8 +91,9 @@ const ErrorCase kErrorCases[] = {
     {"PluginWithoutTheExport", {"list", "--plugin", SONQUET_NOT_A_PLUGIN_PATH}, 1,
      "OrvennaGetDSPModule"},
     {"SaveToCorruptStore",
-     {"process", "{work}/in.wav", "{work}/out.wav", "--save"}, 1, "registry status", true},
-    {"SetInCorruptStore", {"settings", "set", "gain", "3"}, 1, "settings store", true},
+     {"process", "{work}/in.wav", "{work}/out.wav", "--save"}, 1, "not a settings store", true},
+    {"SetInCorruptStore", {"settings", "set", "gain", "3"}, 1, "not a settings store", true},
+    {"ResetInCorruptStore", {"settings", "reset"}, 1, "not a settings store", true},
     {"GenerateIntoMissingFolder", {"generate", "sweep", "{work}/nowhere/s.wav"}, 1, "nowhere"},
     // Usage errors (2): the command line.
     {"OutputIsInput", {"process", "{work}/in.wav", "{work}/in.wav"}, 2, "in.wav"},

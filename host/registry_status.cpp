@@ -1,0 +1,24 @@
+#include "registry_status.h"
+
+#include "sonquet/platform/status.h"
+
+namespace sonquet::host {
+
+std::string DescribeRegistryStatus(int32_t status) {
+  switch (status) {
+    case platform::kErrorBadDatabase:
+      return "not a settings store of this version, or damaged";
+    case platform::kErrorRegistryIoFailed:
+      return "the file cannot be written (read-only, locked or the disk full)";
+    case platform::kErrorAccessDenied:
+      return "access denied";
+    case platform::kErrorFileNotFound:
+      return "not found";
+    case platform::kErrorOutOfMemory:
+      return "out of memory";
+    default:
+      return "the registry failed with error " + std::to_string(status);
+  }
+}
+
+}  // namespace sonquet::host
