@@ -161,7 +161,7 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             std::FILE* summary = IsStandardStream(request.output) ? stderr : stdout;
             if (!options->quiet) PrintSummary(summary, stats);
             if (const std::string warning = ClippingWarning(stats); !warning.empty()) {
-              std::fprintf(stderr, "%s\n", warning.c_str());
+              std::fprintf(stderr, "%s: %s\n", kProgramName, warning.c_str());
             }
           }};
 }

@@ -48,8 +48,8 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   const AudioFormat format = reader.format();
   if (format.channels > kMostFilteredChannels) {
     std::fprintf(stderr,
-                 "warning: %s has %d channels; the effects filter mono and stereo only, so it "
-                 "passes through untouched\n",
+                 "sonquet-host: warning: %s: %d channels; the effects filter mono and stereo "
+                 "only, so it passes through untouched\n",
                  request.input.string().c_str(), format.channels);
   }
   AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,

@@ -122,6 +122,7 @@ TEST_F(HostProcessFormats, PassesMoreThanTwoChannelsThroughWithAWarning) {
   EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").samples, clip.samples);
   EXPECT_NE(run.err.find("4 channels"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("untouched"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("sonquet-host: warning: " + At("surround.wav") + ": ", 0), 0u) << run.err;
 }
 
 TEST_F(HostProcessFormats, SummarisesAndWarnsOnlyWhenTheOutputClips) {
@@ -147,6 +148,7 @@ TEST_F(HostProcessFormats, SummarisesAndWarnsOnlyWhenTheOutputClips) {
   EXPECT_NE(loud.out.find(std::to_string(fullScale) + " samples at full scale"), std::string::npos)
       << loud.out;
   EXPECT_NE(loud.err.find("clipped"), std::string::npos) << loud.err;
+  EXPECT_EQ(loud.err.rfind("sonquet-host: warning: ", 0), 0u) << loud.err;
 }
 
 TEST_F(HostProcessFormats, QuietPrintsNothingOnSuccess) {
