@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_error.h"
+#include "interruption.h"
 
 namespace sonquet::host {
 namespace {
@@ -42,14 +43,19 @@ std::filesystem::path SpoolStandardInput() {
     const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (got == 0) break;
     if (got < 0) {
-      if (errno == EINTR) continue;
+      // A pipe may stay silent for ever: Ctrl-C has to end the wait.
+      if (errno == EINTR && PendingInterruption() == 0) continue;
+      if (errno == EINTR) {
+        ::close(spool);
+        StopIfInterrupted();
+      }
       const std::string reason = Reason();
       ::close(spool);
       throw RuntimeFailure("standard input: cannot read: " + reason);
     }
     for (ssize_t done = 0; done < got;) {
       const ssize_t wrote = ::write(spool, buffer.data() + done, static_cast<size_t>(got - done));
-      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0 && errno == EINTR) continue;  // a file: the write goes on
       if (wrote < 0) {
         const std::string reason = Reason();
         ::close(spool);

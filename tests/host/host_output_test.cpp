@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,6 +264,39 @@ TEST_F(HostStandardStreams, GenerateWritesStandardOutputAndReportsOnStandardErro
   std::ofstream(work() / "impulse.wav", std::ios::binary) << run.out;
   EXPECT_EQ(host::ReadAudioFile(work() / "impulse.wav").format.frames, 441);
   EXPECT_NE(run.err.find("impulse"), std::string::npos) << run.err;
+}
+
+// Standard input is a pipe that stays open and silent: the host waits in
+// its read until Ctrl-C, which must end the run there.
+TEST_F(HostStandardStreams, InterruptionStopsAWaitForStandardInput) {
+  const std::filesystem::path fifo = work() / "stdin.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path logs = work().parent_path() / "logs-stdin";
+  // Read and write, so neither this open nor the host's waits for the other.
+  const int feed = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(feed, 0);
+  const pid_t host = StartHost({"process", "-", At("out.wav")}, logs, fifo);
+  const std::filesystem::path wchan = "/proc/" + std::to_string(host) + "/wchan";
+  for (int tries = 0; tries < 400 && FileText(wchan).find("pipe_read") == std::string::npos;
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(::kill(host, SIGINT), 0);
+  int status = 0;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 400 && (ended = ::waitpid(host, &status, WNOHANG)) == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::close(feed);
+  if (ended == 0) {
+    ::kill(host, SIGKILL);
+    ::waitpid(host, &status, 0);
+    FAIL() << "still waiting for standard input after Ctrl-C";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_NE(FileText(logs / "stderr").find("interrupted"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(work() / "out.wav"));
 }
 
 TEST_F(HostStandardStreams, RefusesATypeThatMustSeekOnAStream) {
