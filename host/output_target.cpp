@@ -39,9 +39,12 @@ std::filesystem::path FollowLinks(const std::filesystem::path& destination) {
 }
 
 // The mode bits that apply to this process: the owner's, the group's or
-// everyone else's. Root passes access() for any file, so they are read here.
+// everyone else's. Root passes access() for any file, so they are read
+// here; for root a file is read-only when nobody may write it.
 bool ModeAllowsWriting(const struct stat& info) {
-  if (info.st_uid == ::geteuid()) return (info.st_mode & S_IWUSR) != 0;
+  const uid_t user = ::geteuid();
+  if (user == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  if (info.st_uid == user) return (info.st_mode & S_IWUSR) != 0;
   if (info.st_gid == ::getegid()) return (info.st_mode & S_IWGRP) != 0;
   return (info.st_mode & S_IWOTH) != 0;
 }

@@ -37,9 +37,11 @@ enum class Destination {
   kReadOnly,         // mode 0444
   kLongName,         // 255 bytes, the most a name may have
   kLongNameExisting,
+  kOtherUsersFile,   // mode 0644, owned by another user: root replaces it
 };
 
 const std::string kLongName = std::string(251, 'n') + ".wav";
+constexpr uid_t kOtherUser = 4321;
 
 struct OutputPathCase {
   const char* name;
@@ -153,6 +155,11 @@ TEST_P(HostOutputPaths, WritesWhereTheNameLeadsAndKeepsWhatItIs) {
       std::ofstream(out) << "old";
       ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
       break;
+    case Destination::kOtherUsersFile:
+      if (::geteuid() != 0) GTEST_SKIP() << "only root writes another user's file";
+      std::ofstream(out) << "old";
+      ASSERT_EQ(::chown(out.c_str(), kOtherUser, kOtherUser), 0);
+      break;
     case Destination::kLongNameExisting:
       std::ofstream(work() / kLongName) << "old";
       [[fallthrough]];
@@ -207,6 +214,15 @@ TEST_P(HostOutputPaths, WritesWhereTheNameLeadsAndKeepsWhatItIs) {
     case Destination::kLongNameExisting:
       EXPECT_EQ(host::ReadAudioFile(given).samples, expected_);
       break;
+    case Destination::kOtherUsersFile: {
+      struct stat info {};
+      ASSERT_EQ(::stat(out.c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, kOtherUser);
+      EXPECT_EQ(info.st_gid, kOtherUser);
+      EXPECT_EQ(info.st_mode & 07777, 0644u);
+      EXPECT_EQ(host::ReadAudioFile(out).samples, expected_);
+      break;
+    }
   }
 }
 
@@ -223,6 +239,7 @@ const OutputPathCase kOutputPathCases[] = {
     {"ReadOnlyForced", Destination::kReadOnly, {"--force"}, 0},
     {"LongName", Destination::kLongName, {}, 0},
     {"LongNameExisting", Destination::kLongNameExisting, {}, 0},
+    {"OtherUsersFileAsRoot", Destination::kOtherUsersFile, {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostOutputPaths, ::testing::ValuesIn(kOutputPathCases),
