@@ -294,14 +294,14 @@ void RunDialogsPhase(Checks& checks, const std::wstring& libraryPath) {
   plugin.InitBoth(checks);
   CheckResourcesAndSliderClass(checks, plugin);
 
-  const DialogHost session{checks, plugin, host.handle()};
-  CheckOpening(session);
-  CheckSliderMoves(session);
-  CheckLimitsOnOpening(session);
-  CheckTypeList(session);
-  CheckClosing(session);
-  CheckMoveToScreenEdge(session);
-  CheckNextBufferUsesTheDialogsValues(session);
+  const DialogHost dialogHost{checks, plugin, host.handle()};
+  CheckOpening(dialogHost);
+  CheckSliderMoves(dialogHost);
+  CheckLimitsOnOpening(dialogHost);
+  CheckTypeList(dialogHost);
+  CheckClosing(dialogHost);
+  CheckMoveToScreenEdge(dialogHost);
+  CheckNextBufferUsesTheDialogsValues(dialogHost);
 }
 
 }  // namespace sonquet::hosttest
