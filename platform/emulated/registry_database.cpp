@@ -163,6 +163,20 @@ int32_t CheckSchema(const Connection& connection, SchemaState* state) {
   return kSuccess;
 }
 
+// Runs inside the write transaction, before anything is written. A damaged
+// file (an index missing rows, a key held twice) reads as if values were
+// missing, and writing into it would only bury what it holds deeper.
+// integrity_check rather than quick_check: it also finds an index whose
+// entries differ from their rows and a key held twice, and on a store this
+// small it costs well under a millisecond.
+int32_t CheckIntact(const Connection& connection) {
+  Statement check(connection, "PRAGMA integrity_check(1)");
+  if (check.prepareCode() != SQLITE_OK) return StatusFromSqlite(check.prepareCode());
+  const int code = check.Step();
+  if (code != SQLITE_ROW) return code == SQLITE_DONE ? kErrorBadDatabase : StatusFromSqlite(code);
+  return check.ColumnText(0) == "ok" ? kSuccess : kErrorBadDatabase;
+}
+
 bool FileExists(const std::string& filePath) {
   if (IsMemoryStore(filePath)) return true;
   struct stat info {};
@@ -238,6 +252,8 @@ int32_t RunWrite(const std::string& filePath, Write write) {
     if (const int code = connection.Execute(kCreateSchema); code != SQLITE_OK) {
       return StatusFromSqlite(code);
     }
+  } else if (const int32_t status = CheckIntact(connection); status != kSuccess) {
+    return status;
   }
   if (const int32_t status = write(connection); status != kSuccess) return status;
   return StatusFromSqlite(connection.Execute("COMMIT"));

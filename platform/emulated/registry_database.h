@@ -18,6 +18,8 @@ struct StoredValue {
 //
 // Reads never create the file: a missing file is an empty store. A file
 // that is not a store of ours is never written to; every call on it fails.
+// Nor is a damaged store (one that fails SQLite's integrity check): writes
+// fail, reads find what its damage leaves findable.
 class RegistryDatabase {
  public:
   explicit RegistryDatabase(std::string filePath) : filePath_(std::move(filePath)) {}

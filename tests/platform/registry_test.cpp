@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "damaged_store.h"
 #include "sonquet/platform/emulated/memory_registry_store.h"
 #include "sonquet/platform/emulated/registry_testing.h"
 
@@ -403,6 +404,47 @@ TEST_F(RegistryTest, ForeignOrDamagedFilesFailEveryCallAndAreLeftAlone) {
     EXPECT_NE(Set(CurrentUserRoot(), u"Value", 1, Bytes({1})), kSuccess);
 
     EXPECT_EQ(ReadFile(storeFile_), before);
+    const auto entries = std::distance(fs::directory_iterator(storeFile_.parent_path()),
+                                       fs::directory_iterator());
+    EXPECT_EQ(entries, 1) << "no journal or other file may be left behind";
+  }
+}
+
+TEST_F(RegistryTest, DamagedStoresRefuseEveryWriteAndStayAsTheyWere) {
+  using test::StoreDamage;
+  struct Case {
+    const char* what;
+    StoreDamage damage;
+  };
+  const Case cases[] = {
+      {"an index that lost its rows", StoreDamage::kIndexEmptied},
+      {"a primary key held by two rows", StoreDamage::kDuplicateKey},
+      {"records overwritten", StoreDamage::kTablePageOverwritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(storeFile_.parent_path());
+    RegistryKey key = CreateKey(u"Software\\Sonquet");
+    ASSERT_EQ(Set(key, u"Gain", kRegistryTypeDword, Bytes({6, 0, 0, 0})), kSuccess);
+    ASSERT_EQ(CloseRegistryKey(key), kSuccess);
+    test::DamageStore(storeFile_, c.damage);
+    const std::string before = ReadFile(storeFile_);
+
+    key = nullptr;
+    EXPECT_EQ(CreateRegistryKey(CurrentUserRoot(), u"Software\\Other", 0, nullptr, 0,
+                                kKeyAllAccess, nullptr, &key, nullptr),
+              kErrorBadDatabase);
+    if (key != nullptr) CloseRegistryKey(key);
+    RegistryKey opened = nullptr;
+    ASSERT_EQ(OpenKey(u"Software\\Sonquet", &opened), kSuccess);  // the keys are intact
+    EXPECT_EQ(Set(opened, u"Gain", kRegistryTypeDword, Bytes({7, 0, 0, 0})), kErrorBadDatabase);
+    EXPECT_EQ(Set(opened, u"New", kRegistryTypeDword, Bytes({1, 0, 0, 0})), kErrorBadDatabase);
+    const Queried gain = Get(opened, u"Gain");  // whatever it finds, it must not crash
+    EXPECT_NE(gain.data, Bytes({7, 0, 0, 0}));
+    EXPECT_EQ(CloseRegistryKey(opened), kSuccess);
+    EXPECT_EQ(Set(CurrentUserRoot(), u"AtRoot", 3, Bytes({1})), kErrorBadDatabase);
+
+    EXPECT_TRUE(ReadFile(storeFile_) == before) << "the damaged store was written to";
     const auto entries = std::distance(fs::directory_iterator(storeFile_.parent_path()),
                                        fs::directory_iterator());
     EXPECT_EQ(entries, 1) << "no journal or other file may be left behind";
