@@ -6,7 +6,8 @@
 # that its per-sample loops call nothing), and the 64- and 32-bit Windows
 # DLLs with their tests under Wine, in a Wine prefix made fresh for the run;
 # the default build also checks the Bass Boost kernel's instruction count
-# under callgrind.
+# under callgrind. The fuzz preset builds the libFuzzer targets with clang and
+# runs each for 20 s (scripts/fuzz.sh).
 #
 #   scripts/check.sh            all presets
 #   scripts/check.sh default    only the named presets
@@ -14,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
-if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan arm win64 win32); fi
+if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan arm win64 win32 fuzz); fi
 
 extra=()
 if [[ " ${presets[*]} " == *" arm "* ]]; then
@@ -22,6 +23,10 @@ if [[ " ${presets[*]} " == *" arm "* ]]; then
 fi
 if [[ " ${presets[*]} " == *" win64 "* || " ${presets[*]} " == *" win32 "* ]]; then
   extra+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools)
+fi
+if [[ " ${presets[*]} " == *" fuzz "* ]]; then
+  # clang's libFuzzer and sanitizer runtimes are only recommended by clang.
+  extra+=(clang libclang-rt-14-dev)
 fi
 scripts/install-packages.sh "${extra[@]}"
 wine_prefix_made=false
@@ -37,6 +42,10 @@ for preset in "${presets[@]}"; do
   fi
   cmake --preset "${preset}"
   cmake --build --preset "${preset}" -j "${jobs}"
+  if [[ "${preset}" == fuzz ]]; then
+    scripts/fuzz.sh build/fuzz -max_total_time=20
+    continue
+  fi
   ctest --preset "${preset}" -j "${jobs}"
   if [[ "${preset}" == arm ]]; then scripts/check-arm-kernels.sh build/arm; fi
   if [[ "${preset}" == default ]]; then scripts/check-callgrind.sh build/default; fi
