@@ -80,9 +80,17 @@ void RegistryOverlay::CheckUserStore() const {
   const std::string runStore = std::getenv(kStoreVariable);
   RestoreEnvironment();
   platform::RegistryKey key = nullptr;
-  const int32_t status = platform::OpenRegistryKey(
+  int32_t status = platform::OpenRegistryKey(
       platform::CurrentUserRoot(), settings::kSettingsKeyPath, 0, platform::kKeyAllAccess, &key);
-  if (status == platform::kSuccess) platform::CloseRegistryKey(key);
+  if (status == platform::kSuccess) {
+    platform::CloseRegistryKey(key);
+    // Creating the key that is there writes nothing, but is refused by a
+    // store that takes no writes (damaged or read-only), before OUT is made.
+    status = platform::CreateRegistryKey(platform::CurrentUserRoot(), settings::kSettingsKeyPath,
+                                         0, nullptr, 0, platform::kKeyAllAccess, nullptr, &key,
+                                         nullptr);
+    if (status == platform::kSuccess) platform::CloseRegistryKey(key);
+  }
   ::setenv(kStoreVariable, runStore.c_str(), 1);
   // A missing store or key is created by the first write.
   if (status != platform::kSuccess && status != platform::kErrorFileNotFound) {

@@ -36,7 +36,8 @@ class RegistryOverlay {
   RegistryOverlay& operator=(const RegistryOverlay&) = delete;
 
   // A RuntimeFailure when the user's store cannot take the run's values
-  // (it is not a store of ours), checked before anything else is changed.
+  // (not a store of ours, damaged or read-only), checked before anything
+  // else is changed.
   void CheckUserStore() const;
   // Copies what the run's store holds (the values the module's quit stored
   // there) into the user's store.

@@ -151,6 +151,38 @@ TEST_F(HostSave, AnOutputThatCannotBePutInPlaceSavesNothing) {
   EXPECT_TRUE(FileText(store()) == before) << "the store changed";
 }
 
+// A store whose values' index lost its entries: reads miss the stored
+// values, and a write through the index would add a second row under a
+// taken key. The values' index is the file's last index page (type 10) in a
+// store this small; zeroing its cell count empties it.
+void EmptyTheValuesIndex(const std::filesystem::path& store) {
+  std::string bytes = FileText(store);
+  ASSERT_GT(bytes.size(), 100u);
+  const size_t pageSize = (static_cast<uint8_t>(bytes[16]) << 8) | static_cast<uint8_t>(bytes[17]);
+  size_t lastIndexPage = 0;
+  for (size_t page = pageSize; page + pageSize <= bytes.size(); page += pageSize) {
+    if (bytes[page] == '\x0A') lastIndexPage = page;
+  }
+  ASSERT_NE(lastIndexPage, 0u);
+  bytes[lastIndexPage + 3] = 0;
+  bytes[lastIndexPage + 4] = 0;
+  std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(HostSave, ADamagedStoreIsNeitherWrittenNorTheOutputMade) {
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 80), 0);
+  EmptyTheValuesIndex(store());
+  const std::string before = FileText(store());
+  EXPECT_EQ(Stored(u"frequency"), kMissing) << "the damage should hide the value";
+
+  const HostRun run = Run(AllFourOverrides(true));
+
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("sonquet-host: " + store().string() + ": ", 0), 0u) << run.err;
+  EXPECT_TRUE(FileText(store()) == before) << "the damaged store was written to";
+  EXPECT_FALSE(std::filesystem::exists(work() / "out.wav"));
+}
+
 // The settings command, in user units.
 using HostSettingsCommand = HostTest;
 
@@ -234,6 +266,26 @@ TEST_F(HostSettingsCommand, WarnsWhenTheStoreCannotBeRead) {
     EXPECT_NE(errors[0].find("cannot read"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("defaults"), std::string::npos) << errors[0];
     EXPECT_NE(run.out.find("15 dB (default)"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(HostSettingsCommand, SetAndResetRefuseADamagedStore) {
+  const std::vector<std::string> commands[] = {
+      {"settings", "set", "frequency", "90"},
+      {"settings", "reset", "gain"},
+      {"settings", "reset"},
+  };
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 80), 0);
+  ASSERT_EQ(settings::WriteSetting(u"gain", 3), 0);
+  EmptyTheValuesIndex(store());
+  const std::string before = FileText(store());
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.back());
+    const HostRun run = Run(args);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find(store().string() + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+    EXPECT_TRUE(FileText(store()) == before) << "the damaged store was written to";
   }
 }
 
