@@ -49,6 +49,29 @@ bool ModeAllowsWriting(const struct stat& info) {
   return (info.st_mode & S_IWOTH) != 0;
 }
 
+// The folder whose entry names `file`.
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// EINVAL: a file system that has nothing to flush, or cannot.
+bool Flushed(int status) { return status == 0 || errno == EINVAL; }
+
+// Writes a folder's entries to disk, so a rename in it survives a power cut.
+// A folder this process may write in but not read cannot be opened to flush:
+// that is left to the system, as it was before.
+void FlushFolder(const std::filesystem::path& folder, const std::string& name) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const bool flushed = Flushed(::fsync(fd));
+  const std::string reason = Reason();
+  ::close(fd);
+  if (!flushed) {
+    throw RuntimeFailure(name + ": replaced, but its folder could not be written to disk: " +
+                         reason);
+  }
+}
+
 }  // namespace
 
 bool IsStandardStream(const std::filesystem::path& path) { return path == "-"; }
@@ -81,8 +104,7 @@ OutputTarget::OutputTarget(const std::filesystem::path& destination, bool force)
   // Beside the file replaced, so the final rename stays on one file system.
   // Unnamed until complete where the file system allows it, so not even a
   // killed run leaves a partial file; under a hidden name otherwise.
-  const std::filesystem::path folder =
-      final_.has_parent_path() ? final_.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path folder = FolderOf(final_);
   fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     fd_ = WithTemporaryName([&](const std::filesystem::path& candidate) {
@@ -130,6 +152,17 @@ void OutputTarget::Commit() {
     committed_ = true;
     return;
   }
+  // A file renamed over another must be on disk before the rename: some
+  // file systems may otherwise keep the rename and not the data through a
+  // power cut, and an empty OUT replaces a good one. A new OUT risks nothing.
+  bool replacing = false;
+  const auto flushData = [&] {
+    replacing = true;
+    if (!Flushed(::fdatasync(fd_))) {
+      throw RuntimeFailure(destination_.string() + ": cannot write the new file to disk: " +
+                           Reason());
+    }
+  };
   bool linkedAsFinal = false;
   if (temporary_.empty()) {
     // A new file takes its name at once; one replacing an existing file
@@ -140,6 +173,7 @@ void OutputTarget::Commit() {
     };
     linkedAsFinal = link(final_) == 0;
     if (!linkedAsFinal && errno == EEXIST) {
+      flushData();  // while unnamed, so a run killed meanwhile leaves nothing
       WithTemporaryName([&](const std::filesystem::path& candidate) {
         const int status = link(candidate);
         if (status == 0) temporary_ = candidate;
@@ -149,6 +183,8 @@ void OutputTarget::Commit() {
     if (!linkedAsFinal && temporary_.empty()) {
       throw RuntimeFailure(destination_.string() + ": cannot name the new file: " + Reason());
     }
+  } else if (struct stat existing {}; ::stat(final_.c_str(), &existing) == 0) {
+    flushData();
   }
   if (::close(std::exchange(fd_, -1)) != 0) {
     const std::string reason = Reason();
@@ -159,6 +195,7 @@ void OutputTarget::Commit() {
     throw RuntimeFailure(destination_.string() + ": cannot replace: " + Reason());
   }
   committed_ = true;
+  if (replacing) FlushFolder(FolderOf(final_), destination_.string());
 }
 
 }  // namespace sonquet::host

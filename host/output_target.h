@@ -5,7 +5,8 @@
 // Where a run's output bytes go and how they become OUT. A regular file
 // (new or existing, or the file a symbolic link names) is written under a
 // temporary name in its folder and renamed over it only when complete, so a
-// failed run leaves it as it was. Standard output ("-"), character devices
+// failed run leaves it as it was; an existing file is replaced with flushes
+// around the rename, so a power cut cannot leave it empty either. Standard output ("-"), character devices
 // and FIFOs cannot be replaced that way and are written directly, in order.
 
 namespace sonquet::host {

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config binutils
           libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libcli11-dev libncurses-dev
-          tmux groff-base valgrind "$@")
+          tmux groff-base strace valgrind "$@")
 
 missing=()
 for package in "${packages[@]}"; do
