@@ -200,16 +200,27 @@ bool CreateDirectories(const std::filesystem::path& directory) {
 
 // An empty file is what SQLite takes for a new database; creating it here
 // (exclusively, owner-only) keeps the mode ours rather than SQLite's. An
-// existing file is left as it is.
-int32_t CreateFileIfMissing(const std::string& filePath) {
+// existing file is left as it is; `created` tells which.
+int32_t CreateFileIfMissing(const std::string& filePath, bool* created) {
+  *created = false;
   if (IsMemoryStore(filePath)) return kSuccess;
   const std::filesystem::path directory = std::filesystem::path(filePath).parent_path();
   if (!directory.empty() && !CreateDirectories(directory)) return kErrorRegistryIoFailed;
   const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
   if (fd < 0) return errno == EEXIST ? kSuccess : kErrorRegistryIoFailed;
+  *created = true;
   const bool modeSet = ::fchmod(fd, kFileMode) == 0;
   ::close(fd);
   return modeSet ? kSuccess : kErrorRegistryIoFailed;
+}
+
+// Removes a store that a failed first write left empty; one that some
+// other writer filled in the meantime stays.
+void RemoveIfEmpty(const std::string& filePath) {
+  struct stat info {};
+  if (::stat(filePath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    ::unlink(filePath.c_str());
+  }
 }
 
 // Runs `read` in one read transaction. A missing file or an empty store
@@ -232,11 +243,10 @@ int32_t RunRead(const std::string& filePath, Read read) {
   return status;
 }
 
-// Runs `write` in one write transaction, creating the file and the schema
-// first if needed. Nothing is kept unless every step succeeds.
+// Runs `write` in one write transaction, creating the schema first if the
+// file is empty. Nothing is kept unless every step succeeds.
 template <typename Write>
-int32_t RunWrite(const std::string& filePath, Write write) {
-  if (const int32_t status = CreateFileIfMissing(filePath); status != kSuccess) return status;
+int32_t WriteInTransaction(const std::string& filePath, Write write) {
   Connection connection;
   if (const int code = connection.Open(filePath); code != SQLITE_OK) {
     return StatusFromSqlite(code);
@@ -257,6 +267,21 @@ int32_t RunWrite(const std::string& filePath, Write write) {
   }
   if (const int32_t status = write(connection); status != kSuccess) return status;
   return StatusFromSqlite(connection.Execute("COMMIT"));
+}
+
+// Runs `write` in one write transaction, creating the file first if
+// needed. A file this call created is removed again if the write fails
+// (a full disk, say), so no empty store is left behind.
+template <typename Write>
+int32_t RunWrite(const std::string& filePath, Write write) {
+  bool created = false;
+  if (const int32_t status = CreateFileIfMissing(filePath, &created); status != kSuccess) {
+    if (created) RemoveIfEmpty(filePath);
+    return status;
+  }
+  const int32_t status = WriteInTransaction(filePath, write);
+  if (status != kSuccess && created) RemoveIfEmpty(filePath);
+  return status;
 }
 
 // Inserts the key and its missing parents; `created` tells whether the key

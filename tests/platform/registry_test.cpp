@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -448,6 +450,47 @@ TEST_F(RegistryTest, DamagedStoresRefuseEveryWriteAndStayAsTheyWere) {
     const auto entries = std::distance(fs::directory_iterator(storeFile_.parent_path()),
                                        fs::directory_iterator());
     EXPECT_EQ(entries, 1) << "no journal or other file may be left behind";
+  }
+}
+
+// A disk that fills up, as a file size limit: writes beyond it fail with
+// EFBIG (SIGXFSZ ignored) as on a full file system.
+TEST_F(RegistryTest, AWriteOnAFullDiskLeavesNoStoreOrChangeBehind) {
+  struct Case {
+    const char* what;
+    bool storeExists;
+  };
+  const Case cases[] = {{"no store yet", false}, {"an existing store", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(storeFile_.parent_path());
+    fs::create_directories(storeFile_.parent_path());
+    if (c.storeExists) {
+      ASSERT_EQ(Set(CurrentUserRoot(), u"Old", 3, Bytes({1})), kSuccess);
+    }
+    const std::string before = c.storeExists ? ReadFile(storeFile_) : "";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+      std::vector<uint8_t> large(8192, 0x5A);  // more than fits in the pages already there
+      ::_exit(Set(CurrentUserRoot(), u"New", 3, large) == kErrorRegistryIoFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail as I/O";
+
+    if (c.storeExists) {
+      EXPECT_TRUE(ReadFile(storeFile_) == before) << "the store changed";
+    } else {
+      EXPECT_FALSE(fs::exists(storeFile_)) << "an empty store was left behind";
+    }
+    const auto entries = std::distance(fs::directory_iterator(storeFile_.parent_path()),
+                                       fs::directory_iterator());
+    EXPECT_EQ(entries, c.storeExists ? 1 : 0) << "no journal or other file may be left behind";
   }
 }
 
