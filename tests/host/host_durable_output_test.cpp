@@ -45,7 +45,9 @@ class HostDurableOutput : public HostTest, public ::testing::WithParamInterface<
   std::vector<Call> TracedProcess(const std::string& in, const std::string& out) {
     const std::filesystem::path log = work().parent_path() / "strace.log";
     const std::filesystem::path errors = work().parent_path() / "strace.err";
-    const std::string command = "strace -f -qq -y -o " + Quoted(log.string()) +
+    // LeakSanitizer cannot run under ptrace; the other sanitizers can.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                                "strace -f -qq -y -o " + Quoted(log.string()) +
                           " -e trace=fdatasync,fsync,rename,renameat,renameat2,linkat " +
                           Quoted(SONQUET_HOST_PATH) + " process " + Quoted(in) + " " +
                           Quoted(out) + " --quiet </dev/null >/dev/null 2>" +
