@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "load_time_state.h"
 #include "sonquet/plugin/entry_point.h"
 #include "sonquet/plugin/library_state.h"
 #include "sonquet/settings/settings_store.h"
@@ -12,19 +13,9 @@
 namespace sonquet::plugin {
 namespace {
 
-// The callbacks work on the library's single instances: start each test from
-// the values they hold at load.
 class PluginTest : public testing::Test {
  protected:
-  void SetUp() override {
-    settings::SharedParams& params = LibraryParams();
-    params.frequency = 0;
-    params.gain = 0;
-    params.q = 1.0;
-    params.type = 0;
-    LibraryBiquadState() = dsp::BiquadState{};
-    LibrarySettings() = settings::PersistentSettings{};
-  }
+  void SetUp() override { ResetToLoadTimeState(); }
   test::TempRegistry registry_;
 };
 

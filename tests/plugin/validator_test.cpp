@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "load_time_state.h"
 #include "sonquet/plugin/entry_point.h"
 #include "sonquet/plugin/library_state.h"
 #include "temp_registry.h"
@@ -180,13 +181,8 @@ struct RunResult {
 // whole or split into their blocks.
 RunResult RunSequence(const std::vector<Call>& calls, bool split, const std::string& where) {
   test::TempRegistry registry;
+  ResetToLoadTimeState();
   settings::SharedParams& params = LibraryParams();
-  params.frequency = 0;
-  params.gain = 0;
-  params.q = 1.0;
-  params.type = 0;
-  LibraryBiquadState() = dsp::BiquadState{};
-  LibrarySettings() = settings::PersistentSettings{};
   DSPModule* modules[] = {OrvennaGetDSPModule(0, 0), OrvennaGetDSPModule(0, 1)};
   auto* hostQ = static_cast<double*>(modules[1]->privateData);
 

@@ -15,9 +15,8 @@ struct BassBoostParams {
 // shelf, redesigning first when this module did not design last or the rate,
 // frequency or gain changed (then the histories restart from zero). Any
 // other format is left untouched, and so is every buffer while the design's
-// recursion is not stable (most corners at or
-// above half the rate give one). Returns
-// frameCount, or 0 for a supported format with frameCount <= 0.
+// recursion is not stable (most corners at or above half the rate give one).
+// Returns frameCount, or 0 for a supported format with frameCount <= 0.
 // Audio thread: no allocation, no lock, no system call.
 int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* samples,
                          int32_t frameCount, int32_t channelCount, int32_t bitsPerSample,

@@ -18,8 +18,8 @@ struct VariableFiltersParams {
 // any parameter or the rate changed (then the histories restart from zero).
 // Any other format is left untouched, and so is every buffer while a type
 // with a recursion has a design whose recursion is not stable (most corners
-// at or above half the rate give one). Returns frameCount, or 0 for a supported format
-// with frameCount <= 0.
+// at or above half the rate give one). Returns frameCount, or 0 for a
+// supported format with frameCount <= 0.
 // Audio thread: no allocation, no lock, no system call.
 int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& params,
                                int16_t* samples, int32_t frameCount, int32_t channelCount,
