@@ -18,8 +18,10 @@ prefix="${SONQUET_PICTURE_WINEPREFIX:-${root}/build/wine-prefix-pictures}"
 filter_type=6
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  apt-get update
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  $sudo dpkg --add-architecture i386
+  $sudo apt-get update
 fi
 "${root}/scripts/install-packages.sh" g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 \
   fonts-wine xvfb imagemagick

@@ -11,8 +11,10 @@ prefix="${1:-${SONQUET_WINEPREFIX:-${root}/build/wine-prefix}}"
 # wine32 must be there before the prefix is made, or its 32-bit side stays
 # unusable.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  apt-get update
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  $sudo dpkg --add-architecture i386
+  $sudo apt-get update
 fi
 "${root}/scripts/install-packages.sh" wine wine64 wine32:i386
 
