@@ -8,9 +8,12 @@ add_library(sonquet_options INTERFACE)
 add_library(sonquet::options ALIAS sonquet_options)
 
 target_compile_options(sonquet_options INTERFACE
-  -Wall -Wextra -Wpedantic -Werror
+  -Wall -Wextra -Wpedantic
   -ffp-contract=off
   -fno-fast-math)
+if(SONQUET_WARNINGS_AS_ERRORS)
+  target_compile_options(sonquet_options INTERFACE -Werror)
+endif()
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
   target_compile_options(sonquet_options INTERFACE -msse2 -mfpmath=sse)

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and checks that what was installed
+# works there on its own: the host, the effect library and the platform
+# library carry an $ORIGIN RUNPATH and no path of the build tree, the host
+# (reached through its link in bin/) loads both libraries from the prefix
+# with no LD_LIBRARY_PATH, and processes a file. Run by CTest
+# (install_layout); CMAKE_COMMAND and READELF may name the tools.
+#
+#   scripts/check-install.sh BUILD_DIR PLUGIN_DIR BIN_DIR
+#     PLUGIN_DIR, BIN_DIR: the install folders, relative to the prefix
+set -euo pipefail
+
+build=$(realpath "$1")
+plugin_dir=$2
+bin_dir=$3
+cmake=${CMAKE_COMMAND:-cmake}
+readelf=${READELF:-readelf}
+source_dir=$(realpath "$(dirname "$0")/..")
+
+work=$(mktemp -d)
+trap 'rm -rf "${work}"' EXIT
+prefix="${work}/prefix"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+unset LD_LIBRARY_PATH DESTDIR
+"${cmake}" --install "${build}" --prefix "${prefix}" >"${work}/install.log" \
+  || { cat "${work}/install.log" >&2; exit 1; }
+
+folder="${prefix}/${plugin_dir}"
+for file in sonquet-host libsonquet.so libsonquet_platform.so; do
+  [[ -f "${folder}/${file}" ]] || { fail "${folder}/${file} not installed"; continue; }
+  dynamic=$("${readelf}" -d "${folder}/${file}")
+  if grep -q '(RPATH)' <<<"${dynamic}"; then fail "${file} has an RPATH, not a RUNPATH"; fi
+  runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p' <<<"${dynamic}")
+  # The platform library needs nothing of ours, so it needs no RUNPATH.
+  if [[ ${file} == libsonquet_platform.so ]]; then
+    [[ -z ${runpath} || ${runpath} == '$ORIGIN' ]] || fail "${file} RUNPATH is '${runpath}'"
+  else
+    [[ ${runpath} == '$ORIGIN' ]] || fail "${file} RUNPATH is '${runpath}', not \$ORIGIN"
+  fi
+  if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
+    fail "${file} still names the build or source tree"
+  fi
+done
+
+host="${prefix}/${bin_dir}/sonquet-host"
+[[ -L ${host} ]] || fail "${host} is not a link"
+for page in share/man/man1/sonquet-host.1 share/bash-completion/completions/sonquet-host; do
+  [[ -f "${prefix}/${page}" ]] || fail "${page} not installed"
+done
+
+export SONQUET_REGISTRY="${work}/registry.sqlite3"
+run() {
+  LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" "${host}" "$@" >"${work}/out.log" 2>&1 \
+    || { cat "${work}/out.log" >&2; fail "sonquet-host $* failed"; }
+}
+# Every library of ours the last run loaded came from the prefix.
+loaded_from_prefix() {
+  for library in libsonquet.so libsonquet_platform.so; do
+    if ! cat "${work}"/loader.* | grep -q "calling init: ${folder}/${library}\$"; then
+      fail "sonquet-host $1: ${library} not loaded from ${folder}"
+    fi
+  done
+  rm -f "${work}"/loader.*
+}
+run --version
+loaded_from_prefix --version
+grep -q 'interface' "${work}/out.log" || fail "--version names no library interface"
+run generate sweep "${work}/in.wav" --seconds 1
+run process "${work}/in.wav" "${work}/out.wav" --module bass-boost --quiet
+loaded_from_prefix process
+if cmp -s "${work}/in.wav" "${work}/out.wav"; then fail "process left the audio unchanged"; fi
+[[ ! -e ${SONQUET_REGISTRY} ]] || fail "process wrote a settings store"
+
+if ((failures > 0)); then exit 1; fi
+echo "check-install: ${prefix} works on its own"
