@@ -5,8 +5,10 @@
 # ARMv5 soft-float cross build with its tests under qemu-arm (plus a check
 # that its per-sample loops call nothing), and the 64- and 32-bit Windows
 # DLLs with their tests under Wine, in a Wine prefix made fresh for the run;
-# the default build also checks the Bass Boost kernel's instruction count
-# under callgrind. The fuzz preset builds the libFuzzer targets with clang and
+# the default build, the one preset with the benchmarks, also checks the Bass
+# Boost kernel's instruction count under callgrind. Every native suite installs
+# its build into a temporary prefix and runs the host from there
+# (install_layout). The fuzz preset builds the libFuzzer targets with clang and
 # runs each for 20 s (scripts/fuzz.sh).
 #
 #   scripts/check.sh            all presets
