@@ -21,9 +21,9 @@ inline DoubleDouble FastTwoSum(double a, double b) {
 
 inline DoubleDouble TwoSum(double a, double b) {
   const double sum = a + b;
-  const double b_part = sum - a;
-  const double a_part = sum - b_part;
-  return {sum, (a - a_part) + (b - b_part)};
+  const double bPart = sum - a;
+  const double aPart = sum - bPart;
+  return {sum, (a - aPart) + (b - bPart)};
 }
 
 // Veltkamp splitting into two halves of at most 26 significant bits each, so

@@ -21,22 +21,22 @@ struct OddDecomposition {
 
 OddDecomposition Decompose(double x) {
   const uint64_t bits = BitsOf(x);
-  const int biased_exponent = static_cast<int>(bits >> kFractionBits);
+  const int biasedExponent = static_cast<int>(bits >> kFractionBits);
   uint64_t odd = bits & kFractionMask;
   int exponent = 1 - kExponentBias - kFractionBits;
-  if (biased_exponent != 0) {
+  if (biasedExponent != 0) {
     odd |= uint64_t{1} << kFractionBits;
-    exponent = biased_exponent - kExponentBias - kFractionBits;
+    exponent = biasedExponent - kExponentBias - kFractionBits;
   }
-  const int trailing_zeros = std::countr_zero(odd);
-  return {odd >> trailing_zeros, exponent + trailing_zeros};
+  const int trailingZeros = std::countr_zero(odd);
+  return {odd >> trailingZeros, exponent + trailingZeros};
 }
 
 // value * 2^exponent rounded once, for value < 2^63 and |exponent| <= 2^20.
 double RoundScaled(uint64_t value, int exponent) {
-  const int bit_length = std::bit_width(value);
-  if (exponent + bit_length - 1 > kMaxExponent) return Infinity();
-  if (exponent + bit_length - 1 >= kMinNormalExponent) {
+  const int bitLength = std::bit_width(value);
+  if (exponent + bitLength - 1 > kMaxExponent) return Infinity();
+  if (exponent + bitLength - 1 >= kMinNormalExponent) {
     // One rounding to 53 bits, then an exact scaling.
     return ScaleByPowerOfTwo(static_cast<double>(static_cast<int64_t>(value)), exponent);
   }
@@ -45,8 +45,8 @@ double RoundScaled(uint64_t value, int exponent) {
   if (shift <= 0) {  // already a multiple of 2^-1074
     return ScaleByPowerOfTwo(static_cast<double>(static_cast<int64_t>(value)), exponent);
   }
-  if (shift > bit_length) return 0.0;  // below half the smallest subnormal
-  uint64_t quotient = value >> shift;  // shift <= bit_length < 64
+  if (shift > bitLength) return 0.0;  // below half the smallest subnormal
+  uint64_t quotient = value >> shift;  // shift <= bitLength < 64
   const uint64_t remainder = value - (quotient << shift);
   const uint64_t half = uint64_t{1} << (shift - 1);
   if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;

@@ -27,12 +27,12 @@ DoubleDouble ExpOfReduced(DoubleDouble r) {
 // by the first rounding is combined with m.lo and decides one final step.
 double ScaleIntoSubnormals(DoubleDouble m, int k) {
   const double rounded = ScaleByPowerOfTwo(m.hi, k);
-  const double rounded_unscaled = ScaleByPowerOfTwo(rounded, -k);
-  const double residual = (m.hi - rounded_unscaled) + m.lo;  // first part exact
-  const double half_step = ScaleByPowerOfTwo(0.5, kSubnormalLsbExponent - k);
-  const double smallest_subnormal = FromBits(1);
-  if (residual > half_step) return rounded + smallest_subnormal;
-  if (residual < -half_step) return rounded - smallest_subnormal;
+  const double roundedUnscaled = ScaleByPowerOfTwo(rounded, -k);
+  const double residual = (m.hi - roundedUnscaled) + m.lo;  // first part exact
+  const double halfStep = ScaleByPowerOfTwo(0.5, kSubnormalLsbExponent - k);
+  const double smallestSubnormal = FromBits(1);
+  if (residual > halfStep) return rounded + smallestSubnormal;
+  if (residual < -halfStep) return rounded - smallestSubnormal;
   return rounded;
 }
 

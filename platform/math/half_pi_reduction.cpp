@@ -50,9 +50,9 @@ HalfPiReduction ReduceByHalfPi(double x) {
   // Window of 2/pi, least significant word first, scaled so that
   // x * window = product * 2^-254 (mod 4).
   std::array<uint32_t, kWindowWords> window{};
-  const int first_bit = exponent - 1;
+  const int firstBit = exponent - 1;
   for (int i = 0; i < kWindowWords; ++i) {
-    window[kWindowWords - 1 - i] = TwoOverPiBits(first_bit + 32 * i);
+    window[kWindowWords - 1 - i] = TwoOverPiBits(firstBit + 32 * i);
   }
 
   // product = mantissa * window mod 2^256.

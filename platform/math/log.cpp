@@ -15,11 +15,11 @@ constexpr int kSeriesTerms = 23;
 // ln m = 2 atanh(s) with s = (m - 1) / (m + 1), for m in [sqrt(1/2), sqrt(2)].
 DoubleDouble LogOfMantissa(double m) {
   const DoubleDouble s = Divide({m - 1.0, 0.0}, TwoSum(m, 1.0));  // m - 1 exact
-  const DoubleDouble s_squared = Multiply(s, s);
+  const DoubleDouble sSquared = Multiply(s, s);
   DoubleDouble sum{0.0, 0.0};
   for (int n = kSeriesTerms - 1; n >= 0; --n) {
     const DoubleDouble coefficient = Divide({1.0, 0.0}, {2.0 * n + 1.0, 0.0});
-    sum = Add(Multiply(sum, s_squared), coefficient);
+    sum = Add(Multiply(sum, sSquared), coefficient);
   }
   return Multiply(Multiply(s, sum), 2.0);
 }
@@ -40,9 +40,9 @@ DoubleDouble LogOfPositive(double x) {
     exponent += 1;
   }
   const double e = exponent;
-  DoubleDouble exponent_part = TwoSum(e * kLn2Part1, e * kLn2Part2);  // both exact
-  exponent_part = Add(exponent_part, e * kLn2Part3);
-  return Add(exponent_part, LogOfMantissa(m));
+  DoubleDouble exponentPart = TwoSum(e * kLn2Part1, e * kLn2Part2);  // both exact
+  exponentPart = Add(exponentPart, e * kLn2Part3);
+  return Add(exponentPart, LogOfMantissa(m));
 }
 
 }  // namespace math_internal

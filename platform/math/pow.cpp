@@ -25,13 +25,13 @@ ExponentKind ClassifyExponent(double y) {
 // x^y for finite x > 0, x != 1, finite y != 0.
 double PowOfPositive(double x, double y) {
   if (const std::optional<double> exact = ExactPower(x, y)) return *exact;
-  const DoubleDouble log_x = LogOfPositive(x);
-  const double estimate = y * log_x.hi;
+  const DoubleDouble logX = LogOfPositive(x);
+  const double estimate = y * logX.hi;
   if (estimate > 710.0) return Infinity();
   if (estimate < -746.0) return 0.0;
   // |y| < 746 / |ln x| < 2^63 here, so splitting y cannot overflow.
-  DoubleDouble product = TwoProd(y, log_x.hi);
-  product.lo += y * log_x.lo;
+  DoubleDouble product = TwoProd(y, logX.hi);
+  product.lo += y * logX.lo;
   return ExpOfDoubleDouble(FastTwoSum(product.hi, product.lo));
 }
 

@@ -22,25 +22,25 @@ DoubleDouble SignedInverseFactorial(int n) {
   return (n / 2) % 2 == 0 ? value : Negate(value);  // + for 0,1,4,5,...
 }
 
-// Sum over n >= 1 of (-1)^n r^(2n - 2) / (first_power + 2n - 2)! in r^2.
-DoubleDouble SeriesTail(DoubleDouble r_squared, int first_power, int last_power) {
-  DoubleDouble sum = SignedInverseFactorial(last_power);
-  for (int power = last_power - 2; power >= first_power; power -= 2) {
-    sum = Add(Multiply(sum, r_squared), SignedInverseFactorial(power));
+// Sum over n >= 1 of (-1)^n r^(2n - 2) / (firstPower + 2n - 2)! in r^2.
+DoubleDouble SeriesTail(DoubleDouble rSquared, int firstPower, int lastPower) {
+  DoubleDouble sum = SignedInverseFactorial(lastPower);
+  for (int power = lastPower - 2; power >= firstPower; power -= 2) {
+    sum = Add(Multiply(sum, rSquared), SignedInverseFactorial(power));
   }
   return sum;
 }
 
 DoubleDouble SinOfReduced(DoubleDouble r) {
-  const DoubleDouble r_squared = Multiply(r, r);
-  const DoubleDouble tail = SeriesTail(r_squared, 3, kSinLastOddPower);
-  return Add(r, Multiply(Multiply(r, r_squared), tail));
+  const DoubleDouble rSquared = Multiply(r, r);
+  const DoubleDouble tail = SeriesTail(rSquared, 3, kSinLastOddPower);
+  return Add(r, Multiply(Multiply(r, rSquared), tail));
 }
 
 DoubleDouble CosOfReduced(DoubleDouble r) {
-  const DoubleDouble r_squared = Multiply(r, r);
-  const DoubleDouble tail = SeriesTail(r_squared, 2, kCosLastEvenPower);
-  return Add(Multiply(r_squared, tail), 1.0);
+  const DoubleDouble rSquared = Multiply(r, r);
+  const DoubleDouble tail = SeriesTail(rSquared, 2, kCosLastEvenPower);
+  return Add(Multiply(rSquared, tail), 1.0);
 }
 
 // sin (shift = 0) or cos (shift = 1) of a finite x >= 2^-27, via

@@ -79,13 +79,13 @@ using F = Function;
 // The shelving-filter designs published with the product were computed with
 // these arguments; their coefficient words only reproduce with these bits.
 TEST(MathTest, ReproducesPublishedCoefficientInputs) {
-  const double low_w0 = (60 * 6.283185307179586) / 44100;
-  const double mid_w0 = (1000 * 6.283185307179586) / 44100;
+  const double lowW0 = (60 * 6.283185307179586) / 44100;
+  const double midW0 = (1000 * 6.283185307179586) / 44100;
   ExpectAll({
-      {F::kSin, low_w0, 0, 0x1.181d92d63669ap-7},
-      {F::kCos, low_w0, 0, 0x1.fffb35f77195cp-1},
-      {F::kSin, mid_w0, 0, 0x1.22cdeabec443dp-3},
-      {F::kCos, mid_w0, 0, 0x1.facfe8cded93fp-1},
+      {F::kSin, lowW0, 0, 0x1.181d92d63669ap-7},
+      {F::kCos, lowW0, 0, 0x1.fffb35f77195cp-1},
+      {F::kSin, midW0, 0, 0x1.22cdeabec443dp-3},
+      {F::kCos, midW0, 0, 0x1.facfe8cded93fp-1},
       {F::kPow, 10.0, 15 * 0.025, 0x1.2f892c7034a03p+1},
       {F::kPow, 10.0, 6 * 0.025, 0x1.699c0f7e86e1p+0},
       {F::kPow, 10.0, 6 * 0.05, 0x1.fec982d5bb8bp+0},
@@ -327,32 +327,32 @@ TEST(MathTest, AgreesWithLongDoubleReferenceOnRandomInputs) {
   auto uniform = [&random](double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random);
   };
-  auto any_magnitude = [&random](int min_exponent, int max_exponent) {
+  auto anyMagnitude = [&random](int minExponent, int maxExponent) {
     const double mantissa = std::uniform_real_distribution<double>(1.0, 2.0)(random);
-    const int span = max_exponent - min_exponent + 1;
-    return std::ldexp(mantissa, min_exponent + static_cast<int>(random() % span));
+    const int span = maxExponent - minExponent + 1;
+    return std::ldexp(mantissa, minExponent + static_cast<int>(random() % span));
   };
-  auto sinl_ref = [](double x) { return sinl(x); };
-  auto cosl_ref = [](double x) { return cosl(x); };
+  auto sinlReference = [](double x) { return sinl(x); };
+  auto coslReference = [](double x) { return cosl(x); };
   auto pow10 = [](double g) { return sp::Pow(10.0, g); };
   auto pow10l = [](double g) { return powl(10.0L, g); };
-  auto expl_ref = [](double x) { return expl(x); };
-  auto logl_ref = [](double x) { return logl(x); };
+  auto explReference = [](double x) { return expl(x); };
+  auto loglReference = [](double x) { return logl(x); };
 
   const SweepResult results[] = {
-      Sweep(4000, [&](int) { return uniform(-20, 20); }, sp::Sin, sinl_ref),
-      Sweep(4000, [&](int) { return uniform(-20, 20); }, sp::Cos, cosl_ref),
-      Sweep(1000, [&](int) { return uniform(-1e6, 1e6); }, sp::Sin, sinl_ref),
-      Sweep(1000, [&](int) { return any_magnitude(-30, 1023); }, sp::Cos, cosl_ref),
+      Sweep(4000, [&](int) { return uniform(-20, 20); }, sp::Sin, sinlReference),
+      Sweep(4000, [&](int) { return uniform(-20, 20); }, sp::Cos, coslReference),
+      Sweep(1000, [&](int) { return uniform(-1e6, 1e6); }, sp::Sin, sinlReference),
+      Sweep(1000, [&](int) { return anyMagnitude(-30, 1023); }, sp::Cos, coslReference),
       Sweep(8001, [](int i) { return (i - 4000) * 0.025; }, pow10, pow10l),
       Sweep(4000, [&](int) { return uniform(-100, 100); }, pow10, pow10l),
       Sweep(2000, [&](int) { return uniform(-2, 2); },
             [](double y) { return sp::Pow(0.73, y * 500); },
             [](double y) { return powl(static_cast<long double>(0.73), y * 500); }),
-      Sweep(4000, [&](int) { return uniform(-745, 709.7); }, sp::Exp, expl_ref),
-      Sweep(1000, [&](int) { return uniform(-1e-3, 1e-3); }, sp::Exp, expl_ref),
-      Sweep(4000, [&](int) { return any_magnitude(-1074, 1023); }, sp::Log, logl_ref),
-      Sweep(1000, [&](int) { return uniform(0.99, 1.01); }, sp::Log, logl_ref),
+      Sweep(4000, [&](int) { return uniform(-745, 709.7); }, sp::Exp, explReference),
+      Sweep(1000, [&](int) { return uniform(-1e-3, 1e-3); }, sp::Exp, explReference),
+      Sweep(4000, [&](int) { return anyMagnitude(-1074, 1023); }, sp::Log, loglReference),
+      Sweep(1000, [&](int) { return uniform(0.99, 1.01); }, sp::Log, loglReference),
   };
   for (const SweepResult& result : results) {
     EXPECT_GT(result.compared, 0);
