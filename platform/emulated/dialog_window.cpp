@@ -14,7 +14,7 @@ constexpr int32_t kBaseUnitHeight = 16;  // pixels; a dialog unit is an eighth o
 constexpr int32_t kFramePixels = 2;
 constexpr int32_t kCaptionPixels = 18;
 
-std::mutex gLiveMutex;
+std::mutex gLiveDialogsMutex;
 std::unordered_set<const DialogWindow*> gLiveDialogs;
 
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
@@ -105,12 +105,12 @@ DialogWindow::DialogWindow(const ParsedDialogTemplate& parsed, WindowHandle owne
     control.text = item.text;
     controls.push_back(std::move(control));
   }
-  const std::lock_guard lock(gLiveMutex);
+  const std::lock_guard lock(gLiveDialogsMutex);
   gLiveDialogs.insert(this);
 }
 
 DialogWindow::~DialogWindow() {
-  const std::lock_guard lock(gLiveMutex);
+  const std::lock_guard lock(gLiveDialogsMutex);
   gLiveDialogs.erase(this);
 }
 
@@ -149,7 +149,7 @@ DialogView DialogWindow::View() const {
 
 DialogWindow* LookUpDialog(WindowHandle window) {
   auto* dialog = reinterpret_cast<DialogWindow*>(window);
-  const std::lock_guard lock(gLiveMutex);
+  const std::lock_guard lock(gLiveDialogsMutex);
   return gLiveDialogs.contains(dialog) ? dialog : nullptr;
 }
 

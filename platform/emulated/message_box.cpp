@@ -19,12 +19,12 @@ using emulated::ShownMessageBox;
 // The platform shows this caption when none is given.
 constexpr std::string_view kDefaultCaption = "Error";
 
-std::mutex lastBoxMutex;
-std::optional<ShownMessageBox> lastBox;
+std::mutex gLastBoxMutex;
+std::optional<ShownMessageBox> gLastBox;
 
 void Remember(const ShownMessageBox& box) {
-  std::lock_guard lock(lastBoxMutex);
-  lastBox = box;
+  std::lock_guard lock(gLastBoxMutex);
+  gLastBox = box;
 }
 
 // Message texts use CR LF line breaks; terminals want LF alone.
@@ -102,13 +102,13 @@ int32_t ShowMessageBox(WindowHandle owner, const char16_t* text, const char16_t*
 namespace emulated {
 
 std::optional<ShownMessageBox> LastMessageBox() {
-  std::lock_guard lock(lastBoxMutex);
-  return lastBox;
+  std::lock_guard lock(gLastBoxMutex);
+  return gLastBox;
 }
 
 void ResetLastMessageBox() {
-  std::lock_guard lock(lastBoxMutex);
-  lastBox.reset();
+  std::lock_guard lock(gLastBoxMutex);
+  gLastBox.reset();
 }
 
 }  // namespace emulated

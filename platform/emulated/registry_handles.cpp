@@ -16,8 +16,8 @@ namespace {
 
 // Callers may pass handles they already closed; looking every handle up
 // here turns that into kErrorInvalidHandle instead of a use after free.
-std::mutex liveHandlesMutex;
-std::unordered_set<RegistryKey> liveHandles;
+std::mutex gLiveHandlesMutex;
+std::unordered_set<RegistryKey> gLiveHandles;
 
 std::optional<uint32_t> RootValueOf(RegistryKey key) {
   const auto value = reinterpret_cast<uintptr_t>(key);
@@ -33,23 +33,23 @@ RegistryKey RootHandle(uint32_t rootValue) {
 
 RegistryKey NewKeyHandle(KeyLocation location) {
   auto key = std::make_unique<RegistryKeyObject>(RegistryKeyObject{std::move(location)});
-  std::lock_guard lock(liveHandlesMutex);
-  liveHandles.insert(key.get());
+  std::lock_guard lock(gLiveHandlesMutex);
+  gLiveHandles.insert(key.get());
   return key.release();
 }
 
 std::optional<KeyLocation> LocateKeyHandle(RegistryKey key) {
   if (const auto root = RootValueOf(key)) return KeyLocation{*root, {}};
-  std::lock_guard lock(liveHandlesMutex);
-  if (!liveHandles.contains(key)) return std::nullopt;
+  std::lock_guard lock(gLiveHandlesMutex);
+  if (!gLiveHandles.contains(key)) return std::nullopt;
   return key->location;
 }
 
 ReleaseResult ReleaseKeyHandle(RegistryKey key) {
   if (RootValueOf(key)) return ReleaseResult::kRoot;
   {
-    std::lock_guard lock(liveHandlesMutex);
-    if (liveHandles.erase(key) == 0) return ReleaseResult::kUnknown;
+    std::lock_guard lock(gLiveHandlesMutex);
+    if (gLiveHandles.erase(key) == 0) return ReleaseResult::kUnknown;
   }
   delete key;
   return ReleaseResult::kReleased;

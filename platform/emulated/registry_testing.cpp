@@ -18,15 +18,15 @@ struct PendingFault {
 constexpr size_t kOperationCount = static_cast<size_t>(RegistryOperation::kClose) + 1;
 
 // The flags spare normal runs the mutex on every registry call.
-std::atomic<bool> anyFaultPending{false};
-std::atomic<bool> recording{false};
+std::atomic<bool> gAnyFaultPending{false};
+std::atomic<bool> gRecording{false};
 
-std::mutex hooksMutex;
-std::array<PendingFault, kOperationCount> pendingFaults;
-std::vector<RegistryCallRecord> records;
+std::mutex gHooksMutex;
+std::array<PendingFault, kOperationCount> gPendingFaults;
+std::vector<RegistryCallRecord> gRecords;
 
 bool AnyFaultPendingLocked() {
-  for (const PendingFault& fault : pendingFaults) {
+  for (const PendingFault& fault : gPendingFaults) {
     if (fault.remainingCalls != 0) return true;
   }
   return false;
@@ -35,51 +35,51 @@ bool AnyFaultPendingLocked() {
 }  // namespace
 
 void InjectRegistryFault(RegistryOperation operation, int32_t status, int callCount) {
-  std::lock_guard lock(hooksMutex);
-  pendingFaults[static_cast<size_t>(operation)] = {status, callCount < 0 ? kEveryCall : callCount};
-  anyFaultPending = AnyFaultPendingLocked();
+  std::lock_guard lock(gHooksMutex);
+  gPendingFaults[static_cast<size_t>(operation)] = {status, callCount < 0 ? kEveryCall : callCount};
+  gAnyFaultPending = AnyFaultPendingLocked();
 }
 
 void ClearRegistryFaults() {
-  std::lock_guard lock(hooksMutex);
-  pendingFaults = {};
-  anyFaultPending = false;
+  std::lock_guard lock(gHooksMutex);
+  gPendingFaults = {};
+  gAnyFaultPending = false;
 }
 
 void StartRecordingRegistryCalls() {
-  std::lock_guard lock(hooksMutex);
-  records.clear();
-  recording = true;
+  std::lock_guard lock(gHooksMutex);
+  gRecords.clear();
+  gRecording = true;
 }
 
 void StopRecordingRegistryCalls() {
-  std::lock_guard lock(hooksMutex);
-  recording = false;
+  std::lock_guard lock(gHooksMutex);
+  gRecording = false;
 }
 
 std::vector<RegistryCallRecord> TakeRecordedRegistryCalls() {
-  std::lock_guard lock(hooksMutex);
-  return std::exchange(records, {});
+  std::lock_guard lock(gHooksMutex);
+  return std::exchange(gRecords, {});
 }
 
 std::optional<int32_t> TakeInjectedFault(RegistryOperation operation) {
-  if (!anyFaultPending) return std::nullopt;
-  std::lock_guard lock(hooksMutex);
-  PendingFault& fault = pendingFaults[static_cast<size_t>(operation)];
+  if (!gAnyFaultPending) return std::nullopt;
+  std::lock_guard lock(gHooksMutex);
+  PendingFault& fault = gPendingFaults[static_cast<size_t>(operation)];
   if (fault.remainingCalls == 0) return std::nullopt;
   if (fault.remainingCalls > 0 && --fault.remainingCalls == 0) {
-    anyFaultPending = AnyFaultPendingLocked();
+    gAnyFaultPending = AnyFaultPendingLocked();
   }
   return fault.status;
 }
 
 void RecordRegistryCall(RegistryOperation operation, uint32_t access, const char16_t* name,
                         uint32_t type, uint32_t dataSize, int32_t status) {
-  if (!recording) return;
+  if (!gRecording) return;
   RegistryCallRecord record{operation, access, Utf16ToUtf8(NulTerminatedView(name)), type,
                             dataSize, status};
-  std::lock_guard lock(hooksMutex);
-  if (recording) records.push_back(std::move(record));
+  std::lock_guard lock(gHooksMutex);
+  if (gRecording) gRecords.push_back(std::move(record));
 }
 
 }  // namespace sonquet::platform::emulated

@@ -17,11 +17,11 @@
 #include "sonquet/dsp/variable_filters.h"
 
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
+std::atomic<bool> gCounting{false};
+std::atomic<int> gAllocations{0};
 
 void* Allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -50,11 +50,11 @@ namespace {
 class CountAllocations {
  public:
   CountAllocations() {
-    allocations = 0;
-    counting = true;
+    gAllocations = 0;
+    gCounting = true;
   }
-  ~CountAllocations() { counting = false; }
-  int Seen() const { return allocations.load(); }
+  ~CountAllocations() { gCounting = false; }
+  int Seen() const { return gAllocations.load(); }
 };
 
 TEST(NoAllocation, CountingSeesAnAllocation) {
