@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_error.h"
+#include "sonquet/platform/dialog_template.h"
 #include "sonquet/platform/emulated/utf16.h"
 
 namespace sonquet::host {
@@ -23,7 +24,6 @@ constexpr int kUnitsPerColumn = 2;
 constexpr int kUnitsPerRow = 4;
 constexpr int kTop = 1;   // the frame's first row
 constexpr int kLeft = 2;  // the frame's first column
-constexpr uint32_t kTabStopStyle = 0x00010000;
 constexpr int kEscape = 27;
 
 int Column(int16_t x) { return kLeft + 1 + x / kUnitsPerColumn; }
@@ -33,7 +33,7 @@ int Cells(int16_t width) { return std::max(1, width / kUnitsPerColumn); }
 std::string Utf8(const std::u16string& text) { return platform::emulated::Utf16ToUtf8(text); }
 
 bool TakesFocus(const ControlView& control) {
-  return (control.style & kTabStopStyle) != 0 &&
+  return (control.style & platform::kStyleTabStop) != 0 &&
          (control.kind == ControlKind::kSlider || control.kind == ControlKind::kList);
 }
 

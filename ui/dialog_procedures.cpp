@@ -119,9 +119,9 @@ intptr_t FilterDialogProc(settings::SharedParams& params, WindowHandle dialog, u
                static_cast<uintptr_t>(static_cast<intptr_t>(params.type.load(kRelaxed))), 0);
     return 0;
   }
-  const bool isSelectionChange = message == platform::kMessageCommand &&
-                                 (wordParam & 0xFFFF) == kFilterTypeListId &&
-                                 ((wordParam >> 16) & 0xFFFF) == platform::kListSelectionChanged;
+  const bool isSelectionChange =
+      message == platform::kMessageCommand && platform::CommandId(wordParam) == kFilterTypeListId &&
+      platform::CommandNotification(wordParam) == platform::kListSelectionChanged;
   if (isSelectionChange) {
     params.type.store(
         static_cast<int32_t>(SendToItem(dialog, kFilterTypeListId, platform::kListGetSelection, 0, 0)),

@@ -57,7 +57,6 @@ int32_t GetWindowDeviceCaps(WindowHandle /*window*/, int32_t capability) {
 }
 
 int32_t GetSystemMetric(int32_t metric) {
-  constexpr int32_t kSystemMetricScreenHeight = 1;
   if (metric == kSystemMetricScreenWidth) return emulated::kScreenWidthPixels;
   if (metric == kSystemMetricScreenHeight) return emulated::kScreenHeightPixels;
   return 0;

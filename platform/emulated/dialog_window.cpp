@@ -8,7 +8,6 @@ namespace sonquet::platform::emulated {
 
 namespace {
 
-constexpr std::u16string_view kSliderClass = u"msctls_trackbar32";
 constexpr int32_t kBaseUnitWidth = 8;    // pixels; a dialog unit is a quarter of it
 constexpr int32_t kBaseUnitHeight = 16;  // pixels; a dialog unit is an eighth of it
 constexpr int32_t kFramePixels = 2;

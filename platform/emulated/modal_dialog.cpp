@@ -13,10 +13,6 @@ thread_local DialogEventSource* tEventSource = nullptr;
 
 constexpr intptr_t kDialogFailed = -1;
 
-uintptr_t CommandWord(uint32_t id, uint32_t notification) {
-  return (notification & 0xFFFF) << 16 | (id & 0xFFFF);
-}
-
 void Deliver(DialogWindow& dialog, DialogProcedure procedure, const DialogEvent& event) {
   DialogControl* control = event.kind == DialogEvent::Kind::kMoveSlider ||
                                    event.kind == DialogEvent::Kind::kPickListEntry
@@ -28,7 +24,7 @@ void Deliver(DialogWindow& dialog, DialogProcedure procedure, const DialogEvent&
       if (control == nullptr || control->kind != ControlKind::kSlider) return;
       control->SetSliderPosition(event.value);
       procedure(dialog.Handle(), kMessageHorizontalScroll,
-                CommandWord(event.scrollCode, static_cast<uint32_t>(control->sliderPosition)),
+                ScrollWord(event.scrollCode, static_cast<uint32_t>(control->sliderPosition)),
                 controlHandle);
       return;
     case DialogEvent::Kind::kPickListEntry:

@@ -1,8 +1,51 @@
 // The dialog operations of the platform interface, on real windows.
 #include "sonquet/platform/dialog.h"
-#include "win32_types.h"
+
+#include <string_view>
+
+#include "sonquet/platform/dialog_template.h"
+#include "win32_types.h"  // windows.h, which commctrl.h needs first
+
+#include <commctrl.h>
 
 namespace sonquet::platform {
+
+// The interface's numbers are Windows' own, passed through unchanged.
+static_assert(kMessageInitDialog == WM_INITDIALOG && kMessageCommand == WM_COMMAND &&
+              kMessageHorizontalScroll == WM_HSCROLL);
+static_assert(kSliderGetPosition == TBM_GETPOS && kSliderSetPosition == TBM_SETPOS &&
+              kSliderSetRangeMin == TBM_SETRANGEMIN && kSliderSetRangeMax == TBM_SETRANGEMAX);
+static_assert(kListAddEntry == CB_ADDSTRING && kListGetSelection == CB_GETCURSEL &&
+              kListSetSelection == CB_SETCURSEL && kListError == CB_ERR &&
+              kListSelectionChanged == CBN_SELCHANGE);
+static_assert(kCommandOk == IDOK && kCommandCancel == IDCANCEL);
+static_assert(CommandWord(0x1234, 0x5678) == MAKEWPARAM(0x1234, 0x5678) &&
+              CommandId(MAKEWPARAM(0x1234, 0x5678)) == LOWORD(MAKEWPARAM(0x1234, 0x5678)) &&
+              CommandNotification(MAKEWPARAM(0x1234, 0x5678)) == HIWORD(MAKEWPARAM(0x1234, 0x5678)));
+static_assert(kDeviceCapsPixelsPerInchX == LOGPIXELSX && kSystemMetricScreenWidth == SM_CXSCREEN &&
+              kSystemMetricScreenHeight == SM_CYSCREEN && kWindowPositionNoSize == SWP_NOSIZE &&
+              kWindowPositionNoZOrder == SWP_NOZORDER);
+static_assert(kStylePopup == WS_POPUP && kStyleChild == WS_CHILD && kStyleVisible == WS_VISIBLE &&
+              kStyleCaption == WS_CAPTION && kStyleVerticalScroll == WS_VSCROLL &&
+              kStyleSystemMenu == WS_SYSMENU && kStyleGroup == WS_GROUP &&
+              kStyleTabStop == WS_TABSTOP);
+static_assert(kDialogStyleModalFrame == DS_MODALFRAME && kDialogStyleSetFont == DS_SETFONT);
+static_assert(kSliderStyleHorizontal == TBS_HORZ && kSliderStyleNoTicks == TBS_NOTICKS &&
+              kSliderStyleTicksOnTop == TBS_TOP && kLabelStyleLeftAligned == SS_LEFT &&
+              kListStyleDropDownList == CBS_DROPDOWNLIST);
+
+namespace {
+
+constexpr bool SameClassName(std::wstring_view windows, std::u16string_view ours) {
+  if (windows.size() != ours.size()) return false;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (static_cast<char16_t>(windows[i]) != ours[i]) return false;
+  }
+  return true;
+}
+static_assert(SameClassName(TRACKBAR_CLASSW, kSliderClass));
+
+}  // namespace
 
 using win32::ToWindow;
 using win32::Wide;

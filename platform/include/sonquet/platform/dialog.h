@@ -23,6 +23,20 @@ inline constexpr uint32_t kMessageInitDialog = 0x0110;
 inline constexpr uint32_t kMessageCommand = 0x0111;        // word: id | notification << 16
 inline constexpr uint32_t kMessageHorizontalScroll = 0x0114;  // word: code | position << 16
 
+// kMessageCommand's word: the control's id in the low 16 bits, the
+// notification in the high 16.
+constexpr uintptr_t CommandWord(uint32_t id, uint32_t notification) {
+  return (notification & 0xFFFF) << 16 | (id & 0xFFFF);
+}
+constexpr uint32_t CommandId(uintptr_t word) { return static_cast<uint32_t>(word & 0xFFFF); }
+constexpr uint32_t CommandNotification(uintptr_t word) {
+  return static_cast<uint32_t>((word >> 16) & 0xFFFF);
+}
+// kMessageHorizontalScroll's word, packed the same way.
+constexpr uintptr_t ScrollWord(uint32_t code, uint32_t position) {
+  return CommandWord(code, position);
+}
+
 // Command identifiers and notifications.
 inline constexpr uint32_t kCommandOk = 1;
 inline constexpr uint32_t kCommandCancel = 2;  // also what closing the window sends
@@ -51,8 +65,10 @@ inline constexpr uint32_t kScrollLeftEnd = 6;
 inline constexpr uint32_t kScrollRightEnd = 7;
 inline constexpr uint32_t kScrollEnd = 8;
 
+// Device capabilities, system metrics and window-placement flags.
 inline constexpr int32_t kDeviceCapsPixelsPerInchX = 88;
-inline constexpr int32_t kSystemMetricScreenWidth = 0;
+inline constexpr int32_t kSystemMetricScreenWidth = 0;   // pixels
+inline constexpr int32_t kSystemMetricScreenHeight = 1;  // pixels
 inline constexpr uint32_t kWindowPositionNoSize = 0x0001;
 inline constexpr uint32_t kWindowPositionNoZOrder = 0x0004;
 

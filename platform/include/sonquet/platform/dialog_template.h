@@ -15,10 +15,30 @@
 
 namespace sonquet::platform {
 
+// Style bits of windows and controls.
+inline constexpr uint32_t kStylePopup = 0x80000000;
+inline constexpr uint32_t kStyleChild = 0x40000000;
+inline constexpr uint32_t kStyleVisible = 0x10000000;
+inline constexpr uint32_t kStyleCaption = 0x00C00000;
+inline constexpr uint32_t kStyleVerticalScroll = 0x00200000;
+inline constexpr uint32_t kStyleSystemMenu = 0x00080000;
+inline constexpr uint32_t kStyleGroup = 0x00020000;
+inline constexpr uint32_t kStyleTabStop = 0x00010000;
+// Of a dialog.
+inline constexpr uint32_t kDialogStyleModalFrame = 0x00000080;
 inline constexpr uint32_t kDialogStyleSetFont = 0x00000040;
+// Of a slider, a label and a drop-down list.
+inline constexpr uint32_t kSliderStyleHorizontal = 0x0000;
+inline constexpr uint32_t kSliderStyleNoTicks = 0x0010;
+inline constexpr uint32_t kSliderStyleTicksOnTop = 0x0004;
+inline constexpr uint32_t kLabelStyleLeftAligned = 0x0000;
+inline constexpr uint32_t kListStyleDropDownList = 0x0003;
+
 inline constexpr uint16_t kClassAtomMarker = 0xFFFF;  // a predefined class follows
 inline constexpr uint16_t kClassAtomStatic = 0x0082;
 inline constexpr uint16_t kClassAtomComboBox = 0x0085;
+// The slider's class goes by name; names compare ignoring ASCII case.
+inline constexpr std::u16string_view kSliderClass = u"msctls_trackbar32";
 
 struct DialogControlLayout {
   uint32_t style;

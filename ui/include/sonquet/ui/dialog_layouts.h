@@ -17,19 +17,23 @@ inline constexpr uint16_t kFrequencyLabelId = 1002;
 inline constexpr uint16_t kGainLabelId = 1003;
 inline constexpr uint16_t kFilterTypeListId = 1004;
 
-// Popup, caption, system menu, modal frame, font given.
-inline constexpr uint32_t kDialogStyle = 0x80C800C0;
-// Child, visible, tab stop; horizontal, no ticks, ticks on top.
-inline constexpr uint32_t kSliderStyle = 0x50010014;
-// Child, visible, group; left-aligned text.
-inline constexpr uint32_t kLabelStyle = 0x50020000;
-// Child, visible, vertical scroll bar, tab stop; drop-down list, unsorted.
-inline constexpr uint32_t kListStyle = 0x50210003;
-
-inline constexpr std::u16string_view kSliderClass = u"msctls_trackbar32";
+inline constexpr uint32_t kDialogStyle = platform::kStylePopup | platform::kStyleCaption |
+                                        platform::kStyleSystemMenu |
+                                        platform::kDialogStyleModalFrame |
+                                        platform::kDialogStyleSetFont;
+inline constexpr uint32_t kSliderStyle =
+    platform::kStyleChild | platform::kStyleVisible | platform::kStyleTabStop |
+    platform::kSliderStyleHorizontal | platform::kSliderStyleNoTicks |
+    platform::kSliderStyleTicksOnTop;
+inline constexpr uint32_t kLabelStyle = platform::kStyleChild | platform::kStyleVisible |
+                                       platform::kStyleGroup | platform::kLabelStyleLeftAligned;
+// Unsorted: the entries stay in type order.
+inline constexpr uint32_t kListStyle = platform::kStyleChild | platform::kStyleVisible |
+                                      platform::kStyleVerticalScroll | platform::kStyleTabStop |
+                                      platform::kListStyleDropDownList;
 
 constexpr platform::DialogControlLayout Slider(uint16_t id, int16_t x, int16_t y, int16_t width) {
-  return {kSliderStyle, 0, x, y, width, 10, id, 0, kSliderClass, u"Slider1"};
+  return {kSliderStyle, 0, x, y, width, 10, id, 0, platform::kSliderClass, u"Slider1"};
 }
 constexpr platform::DialogControlLayout Label(uint16_t id, int16_t x, int16_t y, int16_t width) {
   return {kLabelStyle, 0, x, y, width, 8, id, platform::kClassAtomStatic, {}, u""};
