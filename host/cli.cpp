@@ -23,11 +23,10 @@
 #include "parameters.h"
 #include "plugin_library.h"
 #include "process_run.h"
-#include "registry_overlay.h"
 #include "run_report.h"
 #include "settings_commands.h"
+#include "signal_generator.h"
 #include "suggestion.h"
-#include "test_signals.h"
 
 namespace sonquet::host {
 namespace {

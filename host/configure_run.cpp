@@ -6,9 +6,9 @@
 #include <string>
 
 #include "host_error.h"
-#include "registry_overlay.h"
 #include "registry_status.h"
 #include "sonquet/platform/resources.h"
+#include "stored_parameters.h"
 #include "terminal_dialog.h"
 
 namespace sonquet::host {

@@ -6,8 +6,8 @@
 #include "host_error.h"
 #include "parameters.h"
 #include "process_run.h"
-#include "registry_overlay.h"
-#include "test_signals.h"
+#include "signal_generator.h"
+#include "stored_parameters.h"
 
 namespace sonquet::host {
 

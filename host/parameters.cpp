@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "host_error.h"
-#include "plugin_library.h"
 #include "suggestion.h"
+#include "utf16_to_utf8.h"
 #include "sonquet/ui/filter_type_list.h"
 
 namespace sonquet::host {

@@ -1,7 +1,5 @@
 #include "plugin_library.h"
 
-#include "sonquet/platform/emulated/utf16.h"
-
 #include <dlfcn.h>
 
 #include <cctype>
@@ -10,7 +8,7 @@
 
 #include "host_error.h"
 #include "suggestion.h"
-#include "sonquet/platform/emulated/utf16.h"
+#include "utf16_to_utf8.h"
 
 namespace sonquet::host {
 namespace {
@@ -36,8 +34,8 @@ std::string CommandLineName(std::string_view description) {
 }
 
 // The host has no window of its own: the terminal stands in for the
-// player's, and the emulated message box draws there whatever its owner.
-// The configuration dialog will need a real one from the dialog manager.
+// player's, and the emulated message box and dialog manager draw there
+// whatever their owner.
 platform::WindowHandle HostWindow() { return nullptr; }
 
 }  // namespace
@@ -47,10 +45,6 @@ std::filesystem::path DefaultPluginPath() {
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return kLibraryFileName;
   return executable.parent_path() / kLibraryFileName;
-}
-
-std::string Utf16ToUtf8(const char16_t* text) {
-  return platform::emulated::Utf16ToUtf8(platform::emulated::NulTerminatedView(text));
 }
 
 PluginLibrary::PluginLibrary(const std::filesystem::path& path) : path_(path) {

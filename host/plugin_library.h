@@ -52,6 +52,4 @@ class PluginLibrary {
 // Filters q and type); for Variable Filters the Bass Boost init runs first.
 void InitModule(const PluginLibrary& library, plugin::DSPModule& module, int32_t moduleIndex);
 
-std::string Utf16ToUtf8(const char16_t* text);
-
 }  // namespace sonquet::host

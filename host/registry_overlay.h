@@ -6,24 +6,12 @@
 #include "parameters.h"
 #include "sonquet/platform/emulated/memory_registry_store.h"
 
-// The user's settings store and the run-only store the process command puts
-// in front of it. The library reads its settings in init and writes them in
-// quit, from whichever store SONQUET_REGISTRY names at that moment, so a
-// run's parameters reach it exactly as stored settings do.
+// The run-only store the process command puts in front of the user's. The
+// library reads its settings in init and writes them in quit, from whichever
+// store SONQUET_REGISTRY names at that moment, so a run's parameters reach it
+// exactly as stored settings do.
 
 namespace sonquet::host {
-
-// The store the library uses with the current environment (the emulated
-// registry's own rule); empty when none can be named.
-std::filesystem::path UserStorePath();
-
-// What the current store holds for each setting; a setting that is not
-// stored (or a store that is missing or unreadable) has no value.
-ParameterSet ReadStoredParameters();
-
-// Writes each given value into the current store; a RuntimeFailure naming
-// `storeName` when one cannot be written.
-void WriteStoredParameters(const ParameterSet& values, const std::string& storeName);
 
 // While alive, SONQUET_REGISTRY names a store in memory holding the user's
 // stored values with the run's overrides written over them. The user's

@@ -5,7 +5,7 @@
 
 #include "host_error.h"
 #include "parameters.h"
-#include "registry_overlay.h"
+#include "stored_parameters.h"
 #include "suggestion.h"
 #include "sonquet/platform/registry.h"
 #include "sonquet/platform/status.h"

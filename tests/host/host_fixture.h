@@ -10,8 +10,8 @@
 
 #include "audio_file.h"
 #include "host_runner.h"
+#include "signal_generator.h"
 #include "temp_registry.h"
-#include "test_signals.h"
 
 namespace sonquet::test {
 

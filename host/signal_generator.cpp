@@ -1,4 +1,4 @@
-#include "test_signals.h"
+#include "signal_generator.h"
 
 #include <algorithm>
 #include <cmath>
