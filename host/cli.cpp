@@ -57,6 +57,13 @@ CLI::Validator SettingValidator(Setting setting) {
       [setting](std::string& text) { return ParseSettingValue(setting, text).error; }, "", "");
 }
 
+// The default Q, written with `format` ("%.1f" gives 1.0, "%g" gives 1).
+std::string DefaultQText(const char* format) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, settings::QFromStored(DefaultStored(Setting::kQ)));
+  return text;
+}
+
 // An empty file name names no file: refused before any work is done.
 const CLI::Validator kFileName(
     [](std::string& text) { return text.empty() ? std::string("an empty file name") : ""; }, "",
@@ -100,23 +107,29 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->type_name("NAME|INDEX")
       ->capture_default_str();
   app->add_option("--frequency", options->frequency,
-                  "corner or centre frequency, whole Hz (2.5k = 2500), 20..21932 [default: "
-                  "stored, else 60]")
+                  "corner or centre frequency, whole Hz (2.5k = 2500), " +
+                      RangeText(kMinFrequencyHz, kMaxFrequencyHz) + " [default: stored, else " +
+                      std::to_string(DefaultStored(Setting::kFrequency)) + "]")
       ->type_name("HZ")
       ->check(SettingValidator(Setting::kFrequency));
   app->add_option("--gain", options->gain,
-                  "gain, whole dB, -50..50 (negative cuts); Variable Filters applies it to every "
-                  "response, so a lowpass at 15 dB is 15 dB louder in its passband "
-                  "[default: stored, else 15]")
+                  "gain, whole dB, " + RangeText(kMinGainDb, kMaxGainDb) +
+                      " (negative cuts); Variable Filters applies it to every response, so a "
+                      "lowpass at 15 dB is 15 dB louder in its passband [default: stored, else " +
+                      std::to_string(DefaultStored(Setting::kGain)) + "]")
       ->type_name("DB")
       ->check(SettingValidator(Setting::kGain));
   app->add_option("--type", options->type,
-                  "Variable Filters response, 0..7 or global-preamp, lowpass, highpass, bandpass, "
-                  "notch, lowshelf, highshelf, peaking [default: stored, else global-preamp]")
-      ->type_name("NAME|0..7")
+                  "Variable Filters response, " + TypeIndexRange() + " or " + TypeNameList() +
+                      " [default: stored, else " +
+                      std::string(kTypeNames[static_cast<size_t>(DefaultStored(Setting::kType))]) +
+                      "]")
+      ->type_name("NAME|" + TypeIndexRange())
       ->check(SettingValidator(Setting::kType));
   app->add_option("--q", options->q,
-                  "filter Q (bandwidth), 0.1..100, kept to 2 decimals [default: stored, else 1.0]")
+                  "filter Q (bandwidth), " + RangeText(kMinQ, kMaxQ) +
+                      ", kept to 2 decimals [default: stored, else " +
+                      DefaultQText("%.1f") + "]")
       ->type_name("Q")
       ->check(SettingValidator(Setting::kQ));
   app->add_option("--block", options->block, "host buffer size, frames per process call")
@@ -212,12 +225,17 @@ Command AddSettingsCommand(CLI::App& root) {
   };
   auto options = std::make_shared<Options>();
   CLI::App* set = app->add_subcommand("set", "Store one parameter, in user units");
-  set->add_option("NAME", options->name, "frequency (Hz), gain (dB), q (Q) or type (name or 0..7)")
+  set->add_option("NAME", options->name,
+                  "frequency (Hz), gain (dB), q (Q) or type (name or " + TypeIndexRange() + ")")
       ->required();
   set->add_option("VALUE", options->value,
                   "e.g. frequency 80, gain -6, q 0.7, type lowpass; ranges as in process --help")
       ->required();
-  CLI::App* reset = app->add_subcommand("reset", "Store the defaults (60 Hz, 15 dB, Q 1, type 0)");
+  CLI::App* reset = app->add_subcommand(
+      "reset", "Store the defaults (" + std::to_string(DefaultStored(Setting::kFrequency)) +
+                   " Hz, " + std::to_string(DefaultStored(Setting::kGain)) + " dB, Q " +
+                   DefaultQText("%g") + ", type " +
+                   std::to_string(DefaultStored(Setting::kType)) + ")");
   reset->add_option("NAME", options->resetName, "only this parameter [default: all four]");
   return {app, [set, reset, options] {
             if (set->parsed()) {

@@ -124,17 +124,35 @@ ParsedValue ParseType(std::string_view text) {
     if (*index >= 0 && *index < static_cast<int32_t>(kTypeNames.size())) return {*index, {}};
   }
   const std::string lower = Lower(text);
-  std::string known;
   for (size_t i = 0; i < kTypeNames.size(); ++i) {
     if (lower == kTypeNames[i]) return {static_cast<int32_t>(i), {}};
-    known += (known.empty() ? "" : ", ") + std::string(kTypeNames[i]);
   }
   const std::vector<std::string> names(kTypeNames.begin(), kTypeNames.end());
-  return {std::nullopt, "unknown type '" + std::string(text) + "': use 0..7 or one of " + known +
-                            DidYouMean(text, names)};
+  return {std::nullopt, "unknown type '" + std::string(text) + "': use " + TypeIndexRange() +
+                            " or one of " + TypeNameList() + DidYouMean(text, names)};
 }
 
 }  // namespace
+
+int32_t DefaultStored(Setting setting) {
+  return settings::kSettings[static_cast<size_t>(setting)].defaultStored;
+}
+
+std::string RangeText(double low, double high) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g..%g", low, high);
+  return text;
+}
+
+std::string TypeIndexRange() { return RangeText(0, static_cast<double>(kTypeNames.size() - 1)); }
+
+std::string TypeNameList() {
+  std::string list;
+  for (const std::string_view name : kTypeNames) {
+    list += (list.empty() ? "" : ", ") + std::string(name);
+  }
+  return list;
+}
 
 std::optional<Setting> SettingNamed(std::string_view name) {
   for (const settings::SettingInfo& info : settings::kSettings) {

@@ -22,12 +22,21 @@ inline constexpr std::array<std::string_view, 8> kTypeNames = {
 
 // Accepted ranges, in user units: those of the configuration dialogs'
 // sliders, so the host offers what the player offers. Q has no slider.
-inline constexpr int32_t kMinFrequencyHz = 20;
-inline constexpr int32_t kMaxFrequencyHz = 21932;
+inline constexpr int32_t kMinFrequencyHz = ui::kLowestSliderFrequencyHz;
+inline constexpr int32_t kMaxFrequencyHz = ui::kHighestSliderFrequencyHz;
 inline constexpr int32_t kMinGainDb = -ui::kGainSliderOffset;
 inline constexpr int32_t kMaxGainDb = ui::kGainSliderMax - ui::kGainSliderOffset;
 inline constexpr double kMinQ = dsp::kMinQ;  // below it the library designs with Q = 1
 inline constexpr double kMaxQ = 100.0;
+
+// The stored number a setting holds until one is stored (settings_table.h).
+int32_t DefaultStored(settings::Setting setting);
+
+// Ranges and names as the help and the messages write them: "20..21932",
+// "0.1..100"; "0..7" for the type indices; the type names joined by ", ".
+std::string RangeText(double low, double high);
+std::string TypeIndexRange();
+std::string TypeNameList();
 
 // The setting a name ("frequency", "gain", "q", "type") stands for.
 std::optional<settings::Setting> SettingNamed(std::string_view name);

@@ -10,7 +10,6 @@ namespace {
 
 constexpr float kFrequencyScale = std::bit_cast<float>(0x3D4CCCCDu);  // float nearest 0.05
 constexpr float kPositionScale = std::bit_cast<float>(0x3A83126Fu);   // float nearest 0.001
-constexpr double kLowestFrequency = 20.0;
 
 }  // namespace
 
@@ -23,13 +22,14 @@ int32_t FrequencyToPosition(int32_t frequencyHz) {
 
 int32_t PositionToFrequency(int32_t position) {
   const float scaled = static_cast<float>(position) * kPositionScale;
-  return platform::TruncateToInt32(platform::Exp(static_cast<double>(scaled)) * kLowestFrequency);
+  const double frequencyHz = platform::Exp(static_cast<double>(scaled)) * kLowestSliderFrequencyHz;
+  return platform::TruncateToInt32(frequencyHz);
 }
 
 OpeningPosition FrequencyOpeningPosition(int32_t frequencyHz) {
   const int32_t direct = FrequencyToPosition(frequencyHz);
-  const bool inRange = frequencyHz >= PositionToFrequency(0) &&
-                       frequencyHz <= PositionToFrequency(kFrequencySliderMax);
+  const bool inRange =
+      frequencyHz >= kLowestSliderFrequencyHz && frequencyHz <= kHighestSliderFrequencyHz;
   if (!inRange) return {direct, false};  // the slider limits it
   if (direct >= 0 && direct <= kFrequencySliderMax && PositionToFrequency(direct) == frequencyHz) {
     return {direct, false};

@@ -15,6 +15,12 @@ TEST(SliderMapping, PositionsToFrequencies) {
   for (const Case& c : cases) EXPECT_EQ(PositionToFrequency(c.position), c.frequencyHz) << c.position;
 }
 
+// The host's limits and help text read the named ends, not the scale.
+TEST(SliderMapping, NamedEndsAreTheScalesEnds) {
+  EXPECT_EQ(PositionToFrequency(0), kLowestSliderFrequencyHz);
+  EXPECT_EQ(PositionToFrequency(kFrequencySliderMax), kHighestSliderFrequencyHz);
+}
+
 TEST(SliderMapping, FrequenciesToPositions) {
   struct Case {
     int32_t frequencyHz;

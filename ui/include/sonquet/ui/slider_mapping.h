@@ -8,6 +8,9 @@
 namespace sonquet::ui {
 
 inline constexpr int32_t kFrequencySliderMax = 7000;
+// The frequencies at positions 0 and kFrequencySliderMax, Hz.
+inline constexpr int32_t kLowestSliderFrequencyHz = 20;
+inline constexpr int32_t kHighestSliderFrequencyHz = 21932;
 inline constexpr int32_t kGainSliderMax = 100;
 inline constexpr int32_t kGainSliderOffset = 50;  // position = gain + 50
 
