@@ -4,21 +4,29 @@
 // largest count every time, so setup costs the same whatever `frames` is.
 //
 //   sonquet_callgrind_driver <frames> <channels>
+//   sonquet_callgrind_driver --block-frames    prints the buffer size, frames
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench_signal.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/engine.h"
 
 namespace {
-constexpr int32_t kMaxFrames = 576 * 128;
-constexpr int32_t kHostBufferFrames = 576;
+// One pass of the engine per call.
+constexpr int32_t kHostBufferFrames = sonquet::dsp::kBlockFrames;
+constexpr int32_t kMaxFrames = kHostBufferFrames * 128;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--block-frames") == 0) {
+    std::printf("%d\n", kHostBufferFrames);
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s <frames, at most %d> <channels: 1 or 2>\n", argv[0],
                  kMaxFrames);

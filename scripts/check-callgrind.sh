@@ -49,8 +49,9 @@ instructions() {
   echo "${total}"
 }
 
-small=$((576 * 32))
-large=$((576 * 128))
+block=$("${driver}" --block-frames)
+small=$((block * 32))
+large=$((block * 128))
 status=0
 for channels in 1 2; do
   name=$([[ ${channels} == 1 ]] && echo mono || echo stereo)
