@@ -80,8 +80,8 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   // filtering thread nothing else to do. `stats` is the main thread's again
   // once Finish returns. Starting the system's write-out of the output every
   // few megabytes keeps it out of the final rename: ext4 writes out a file
-  // renamed over an existing one before the rename returns (so a crash cannot
-  // leave the new name empty), which otherwise took half of a run's time.
+  // renamed over an existing one before the rename returns, so that a crash
+  // cannot leave the new name empty (docs/performance.md).
   int64_t bytesSinceWriteback = 0;
   auto read = [&](int16_t* samples, int64_t frames) {
     const int64_t got = reader.Read(samples, frames);

@@ -17,9 +17,8 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 int64_t CountFullScale(std::span<const int16_t> samples) {
   // s + 32766 taken as unsigned 16 bits is 65533..65535 exactly for 32767,
   // -32768 and -32767. Counted in runs of a fixed length into a 16-bit
-  // counter, the loop compiles to 16-bit vector compares at -O2; counting
-  // into 64 bits one sample at a time (std::count_if) cost a sixth of the
-  // host's time on a long file.
+  // counter, so that the loop compiles to 16-bit vector compares at -O2
+  // (docs/performance.md).
   constexpr auto kFullScale = [](int16_t s) {
     return static_cast<uint16_t>(static_cast<uint16_t>(s) + 32766U) >= 65533U;
   };
