@@ -76,9 +76,10 @@ void ExpectAll(std::initializer_list<Case> cases) {
 
 using F = Function;
 
-// The shelving-filter designs published with the product were computed with
-// these arguments; their coefficient words only reproduce with these bits.
-TEST(MathTest, ReproducesPublishedCoefficientInputs) {
+// The golden coefficient words (tests/support/reference_vectors.h: Bass
+// Boost's 60 Hz, 15 dB shelf and the 1000 Hz, 6 dB designs at 44.1 kHz) are
+// designed from these results; a bit that moves here moves those words.
+TEST(MathTest, ReproducesTheGoldenDesignsInputs) {
   const double lowW0 = (60 * 6.283185307179586) / 44100;
   const double midW0 = (1000 * 6.283185307179586) / 44100;
   ExpectAll({
