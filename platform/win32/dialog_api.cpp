@@ -20,8 +20,8 @@ static_assert(kListAddEntry == CB_ADDSTRING && kListGetSelection == CB_GETCURSEL
               kListSelectionChanged == CBN_SELCHANGE);
 static_assert(kCommandOk == IDOK && kCommandCancel == IDCANCEL);
 static_assert(CommandWord(0x1234, 0x5678) == MAKEWPARAM(0x1234, 0x5678) &&
-              CommandId(MAKEWPARAM(0x1234, 0x5678)) == LOWORD(MAKEWPARAM(0x1234, 0x5678)) &&
-              CommandNotification(MAKEWPARAM(0x1234, 0x5678)) == HIWORD(MAKEWPARAM(0x1234, 0x5678)));
+              CommandId(MAKEWPARAM(0x1234, 0x5678)) == 0x1234 &&
+              CommandNotification(MAKEWPARAM(0x1234, 0x5678)) == 0x5678);
 static_assert(kDeviceCapsPixelsPerInchX == LOGPIXELSX && kSystemMetricScreenWidth == SM_CXSCREEN &&
               kSystemMetricScreenHeight == SM_CYSCREEN && kWindowPositionNoSize == SWP_NOSIZE &&
               kWindowPositionNoZOrder == SWP_NOZORDER);
