@@ -63,7 +63,6 @@ class TerminalSession {
 class ConfigureTest : public HostTest {
  protected:
   void Store(int32_t frequency, int32_t gain, int32_t q, int32_t type) {
-    setenv("SONQUET_REGISTRY", store().c_str(), 1);
     settings::WriteSetting(u"frequency", frequency);
     settings::WriteSetting(u"gain", gain);
     settings::WriteSetting(u"q", q);

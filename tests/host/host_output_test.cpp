@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "scoped_environment.h"
 
 namespace sonquet::test {
 namespace {
@@ -459,15 +460,7 @@ class HostKilled : public HostTest {
  protected:
   HostKilled() : temporary_(work().parent_path() / "tmp") {
     std::filesystem::create_directories(temporary_);
-    if (const char* old = std::getenv("TMPDIR")) oldTemporary_ = old;
-    ::setenv("TMPDIR", temporary_.c_str(), 1);
-  }
-  ~HostKilled() override {
-    if (oldTemporary_.empty()) {
-      ::unsetenv("TMPDIR");
-    } else {
-      ::setenv("TMPDIR", oldTemporary_.c_str(), 1);
-    }
+    temporaryFolder_.Set(temporary_.c_str());
   }
 
   static std::set<std::string> Names(const std::filesystem::path& folder) {
@@ -479,7 +472,7 @@ class HostKilled : public HostTest {
   }
 
   std::filesystem::path temporary_;
-  std::string oldTemporary_;
+  ScopedEnvironment temporaryFolder_{"TMPDIR"};
 };
 
 TEST_F(HostKilled, LeavesNothingButAtMostOneCompleteOutput) {

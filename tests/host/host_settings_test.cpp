@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "host_fixture.h"
+#include "scoped_environment.h"
 #include "sonquet/settings/settings_store.h"
 
 namespace sonquet::test {
@@ -26,30 +26,6 @@ namespace {
 constexpr int32_t kMissing = -12345;
 
 int32_t Stored(const char16_t* name) { return settings::ReadSetting(name, kMissing); }
-
-// Sets or unsets a variable for one scope.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class HostSave : public HostTest {
  protected:

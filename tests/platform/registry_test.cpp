@@ -13,15 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "damaged_store.h"
+#include "scoped_environment.h"
 #include "sonquet/platform/emulated/memory_registry_store.h"
 #include "sonquet/platform/emulated/registry_testing.h"
+#include "temp_registry.h"
 
 namespace sonquet::platform {
 namespace {
@@ -52,48 +53,12 @@ mode_t ModeOf(const fs::path& file) {
   return info.st_mode & 07777;
 }
 
-// Puts environment variables back as they were when it goes out of scope.
-class RestoredEnvironment {
- public:
-  explicit RestoredEnvironment(std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
-  }
-  ~RestoredEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name, value->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
-  RestoredEnvironment(const RestoredEnvironment&) = delete;
-  RestoredEnvironment& operator=(const RestoredEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
-// Every test gets its own store, a few directories down so that creating
-// them is part of what the tests see.
+// Every test gets its own store.
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sonquet-registry-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    tempDirectory_ = pattern;
-    storeFile_ = tempDirectory_ / "config" / "sonquet" / "registry.sqlite3";
-    ::setenv("SONQUET_REGISTRY", storeFile_.c_str(), 1);
-  }
-
   void TearDown() override {
     emulated::ClearRegistryFaults();
     emulated::StopRecordingRegistryCalls();
-    ::unsetenv("SONQUET_REGISTRY");
-    fs::remove_all(tempDirectory_);
   }
 
   // Creates `subKey` below the current user's root; the test owns the handle.
@@ -133,8 +98,10 @@ class RegistryTest : public ::testing::Test {
     return result;
   }
 
-  fs::path tempDirectory_;
-  fs::path storeFile_;
+  // A few folders down, so that making them is part of what the tests see.
+  test::TempRegistry registry_{fs::path("config") / "sonquet" / "registry.sqlite3"};
+  const fs::path tempDirectory_ = registry_.folder();
+  const fs::path storeFile_ = registry_.path();
 };
 
 TEST_F(RegistryTest, ReadsOfAnEmptyStoreFindNothingAndCreateNoFile) {
@@ -285,14 +252,16 @@ TEST_F(RegistryTest, StoreIsOwnerOnlyButAnExistingFileKeepsItsMode) {
   const fs::path sharedFile = tempDirectory_ / "shared.sqlite3";
   WriteFile(sharedFile, "");
   ASSERT_EQ(::chmod(sharedFile.c_str(), 0644), 0);
-  ::setenv("SONQUET_REGISTRY", sharedFile.c_str(), 1);
+  const test::ScopedEnvironment shared("SONQUET_REGISTRY", sharedFile.c_str());
   ASSERT_EQ(Set(CurrentUserRoot(), u"Value", 1, Bytes({7})), kSuccess);
   EXPECT_EQ(Get(CurrentUserRoot(), u"Value").data, Bytes({7}));
   EXPECT_EQ(ModeOf(sharedFile), 0644u);
 }
 
 TEST_F(RegistryTest, StoreLocationFollowsTheEnvironmentOnEveryCall) {
-  const RestoredEnvironment restored({"HOME", "XDG_CONFIG_HOME"});
+  const test::ScopedEnvironment registry("SONQUET_REGISTRY");
+  const test::ScopedEnvironment xdgConfig("XDG_CONFIG_HOME");
+  const test::ScopedEnvironment home("HOME");
 
   struct Case {
     const char* what;
@@ -311,18 +280,16 @@ TEST_F(RegistryTest, StoreLocationFollowsTheEnvironmentOnEveryCall) {
     SCOPED_TRACE(c.what);
     const fs::path dir = tempDirectory_ / "where";
     fs::remove_all(dir);
-    auto setOrUnset = [&](const char* name, const char* value) {
-      if (value == nullptr) {
-        ::unsetenv(name);
-      } else if (*value == '\0' || std::string_view(value) == "relative") {
-        ::setenv(name, value, 1);
+    auto setInDir = [&](const test::ScopedEnvironment& variable, const char* value) {
+      if (value == nullptr || *value == '\0' || std::string_view(value) == "relative") {
+        variable.Set(value);
       } else {
-        ::setenv(name, (dir / value).c_str(), 1);
+        variable.Set((dir / value).c_str());
       }
     };
-    setOrUnset("SONQUET_REGISTRY", c.registry);
-    setOrUnset("XDG_CONFIG_HOME", c.xdgConfig);
-    ::setenv("HOME", (dir / "home").c_str(), 1);
+    setInDir(registry, c.registry);
+    setInDir(xdgConfig, c.xdgConfig);
+    home.Set((dir / "home").c_str());
 
     ASSERT_EQ(Set(CurrentUserRoot(), u"Value", 3, Bytes({1})), kSuccess);
     EXPECT_TRUE(fs::exists(dir / c.expected));
@@ -334,13 +301,13 @@ TEST_F(RegistryTest, StoreLocationFollowsTheEnvironmentOnEveryCall) {
 // A store in memory: no file anywhere, the values there while it is held
 // and gone with it, and every other store untouched.
 TEST_F(RegistryTest, MemoryStoreKeepsValuesWhileHeldAndNothingAfter) {
-  RestoredEnvironment restored({"SONQUET_REGISTRY"});
+  const test::ScopedEnvironment registry("SONQUET_REGISTRY");
   std::string firstPath;
   {
     const emulated::MemoryRegistryStore store;
     ASSERT_TRUE(store.ok());
     firstPath = store.path();
-    ::setenv("SONQUET_REGISTRY", store.path().c_str(), 1);
+    registry.Set(store.path().c_str());
     RegistryKey key = CreateKey(u"Software\\Sonquet");
     ASSERT_EQ(Set(key, u"Gain", kRegistryTypeDword, Bytes({6, 0, 0, 0})), kSuccess);
     ASSERT_EQ(CloseRegistryKey(key), kSuccess);
@@ -352,11 +319,11 @@ TEST_F(RegistryTest, MemoryStoreKeepsValuesWhileHeldAndNothingAfter) {
 
     const emulated::MemoryRegistryStore other;
     EXPECT_NE(other.path(), store.path());
-    ::setenv("SONQUET_REGISTRY", other.path().c_str(), 1);
+    registry.Set(other.path().c_str());
     RegistryKey elsewhere = nullptr;
     EXPECT_EQ(OpenKey(u"Software\\Sonquet", &elsewhere), kErrorFileNotFound);
   }
-  ::setenv("SONQUET_REGISTRY", firstPath.c_str(), 1);
+  registry.Set(firstPath.c_str());
   RegistryKey gone = nullptr;
   EXPECT_EQ(OpenKey(u"Software\\Sonquet", &gone), kErrorFileNotFound);
   EXPECT_FALSE(fs::exists(tempDirectory_ / "config"));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "damaged_store.h"
+#include "scoped_environment.h"
 #include "stored_settings.h"
 
 namespace sonquet::settings {
@@ -214,7 +215,7 @@ TEST_F(SettingsDurabilityTest, QuitIntoAReadOnlyStoreFailsAndChangesNothing) {
   if (root && ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
     GTEST_SKIP() << "as root, a read-only store needs a file system of its own; mount refused";
   }
-  ::setenv("SONQUET_REGISTRY", store.c_str(), 1);
+  const test::ScopedEnvironment readOnlyStore("SONQUET_REGISTRY", store.c_str());
   WriteAll(kStoredBefore);
   if (root) {
     ASSERT_EQ(::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
@@ -233,7 +234,6 @@ TEST_F(SettingsDurabilityTest, QuitIntoAReadOnlyStoreFailsAndChangesNothing) {
   } else {
     ::chmod(mountPoint.c_str(), 0755);
   }
-  ::setenv("SONQUET_REGISTRY", registry_.path().c_str(), 1);
 }
 
 }  // namespace
