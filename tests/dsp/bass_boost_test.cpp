@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -126,36 +127,34 @@ TEST(BassBoostFiltering, ConstantInputRampsIntoSaturation) {
 }
 
 TEST(BassBoostFiltering, OutputDoesNotDependOnHowTheBufferIsSplit) {
+  // Each row: a signal run whole in one call, and again in calls of `block`
+  // frames (the last one shorter).
+  struct Split {
+    int32_t frames;
+    int32_t block;
+  };
+  const Split splits[] = {{3000, 1},    {3000, 2},    {3000, 7},    {3000, 500},
+                          {3000, 575},  {3000, 576},  {3000, 577},  {3000, 1000},
+                          {3000, 1152}, {3000, 2999},
+                          // Passes of 576 and 424 against two calls of 500.
+                          {1000, 500}};
   const std::vector<int16_t> signal = test::Noise(3000, 7);
-  BiquadState wholeState;
-  std::vector<int16_t> whole = signal;
-  ProcessMono(wholeState, kDefaultBoost, whole);
+  for (const Split& split : splits) {
+    SCOPED_TRACE(testing::Message() << split.frames << " frames in calls of " << split.block);
+    const std::vector<int16_t> input(signal.begin(), signal.begin() + split.frames);
+    BiquadState wholeState;
+    std::vector<int16_t> whole = input;
+    ASSERT_EQ(ProcessMono(wholeState, kDefaultBoost, whole), split.frames);
 
-  const int32_t blockSizes[] = {1, 2, 7, 500, 575, 576, 577, 1000, 1152, 2999};
-  for (int32_t block : blockSizes) {
-    SCOPED_TRACE(block);
     BiquadState state;
-    std::vector<int16_t> split = signal;
-    for (std::size_t start = 0; start < split.size(); start += static_cast<std::size_t>(block)) {
-      const auto frames = static_cast<int32_t>(std::min<std::size_t>(block, split.size() - start));
-      ASSERT_EQ(BassBoostProcess(state, kDefaultBoost, split.data() + start, frames, 1, 16, kRate),
+    std::vector<int16_t> parts = input;
+    for (int32_t start = 0; start < split.frames; start += split.block) {
+      const int32_t frames = std::min(split.block, split.frames - start);
+      ASSERT_EQ(BassBoostProcess(state, kDefaultBoost, parts.data() + start, frames, 1, 16, kRate),
                 frames);
     }
-    EXPECT_EQ(split, whole);
+    EXPECT_EQ(parts, whole);
   }
-}
-
-TEST(BassBoostFiltering, OneCallOf1000FramesEqualsTwoOf500) {
-  const std::vector<int16_t> signal = test::Noise(1000, 11);
-  BiquadState oneCall;
-  std::vector<int16_t> a = signal;
-  EXPECT_EQ(ProcessMono(oneCall, kDefaultBoost, a), 1000);
-
-  BiquadState twoCalls;
-  std::vector<int16_t> b = signal;
-  EXPECT_EQ(BassBoostProcess(twoCalls, kDefaultBoost, b.data(), 500, 1, 16, kRate), 500);
-  EXPECT_EQ(BassBoostProcess(twoCalls, kDefaultBoost, b.data() + 500, 500, 1, 16, kRate), 500);
-  EXPECT_EQ(a, b);
 }
 
 TEST(BassBoostFiltering, StereoChannelZeroMatchesMonoAndSilenceStaysSilent) {

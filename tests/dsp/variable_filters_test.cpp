@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -207,14 +208,45 @@ TEST(VariableFiltersQ, FloorBoundary) {
   }
 }
 
+// Its point is under UBSan, which catches a NaN or infinite coefficient
+// converted to a word with undefined behaviour. Everywhere it checks where
+// each Q leads: a NaN passes the floor and makes every word of the types
+// that use Q a NaN, which stores as 0: silence. An infinite Q makes alpha 0
+// and a2 exactly 1, a recursion that cannot be stable: the samples pass
+// untouched. The level and the shelves ignore Q.
 TEST(VariableFiltersQ, NonFiniteQDesignsWithoutUndefinedBehaviour) {
-  const double qs[] = {std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity()};
-  for (double q : qs) {
+  enum class Outcome { kAsWithQOne, kSilent, kUntouched };
+  struct Case {
+    double q;
+    Outcome usingQ;
+  };
+  const Case cases[] = {{std::numeric_limits<double>::quiet_NaN(), Outcome::kSilent},
+                        {std::numeric_limits<double>::infinity(), Outcome::kUntouched}};
+  for (const Case& c : cases) {
     for (int32_t type = 0; type < 8; ++type) {
+      SCOPED_TRACE(testing::Message() << "Q " << c.q << ", type " << type);
+      const bool ignoresQ = type == 0 || type == 5 || type == 6;
+      const std::vector<int16_t> input = test::Noise(100, static_cast<uint32_t>(type));
       BiquadState state;
-      std::vector<int16_t> samples = test::Noise(100, static_cast<uint32_t>(type));
-      EXPECT_EQ(ProcessMono(state, Params(type, q), samples), 100);
+      std::vector<int16_t> samples = input;
+      EXPECT_EQ(ProcessMono(state, Params(type, c.q), samples), 100);
+      switch (ignoresQ ? Outcome::kAsWithQOne : c.usingQ) {
+        case Outcome::kAsWithQOne: {
+          BiquadState withQOne;
+          std::vector<int16_t> expected = input;
+          ProcessMono(withQOne, Params(type, 1.0), expected);
+          EXPECT_EQ(samples, expected);
+          break;
+        }
+        case Outcome::kSilent:
+          EXPECT_EQ(state.a1 | state.a2 | state.b0 | state.b1 | state.b2, 0);
+          EXPECT_EQ(samples, std::vector<int16_t>(input.size(), 0));
+          break;
+        case Outcome::kUntouched:
+          EXPECT_EQ(state.a2, 1 << 24);
+          EXPECT_EQ(samples, input);
+          break;
+      }
     }
   }
 }
@@ -306,43 +338,50 @@ TEST(VariableFiltersRedesign, RejectedFormatStillRedesigns) {
 }
 
 TEST(VariableFiltersFiltering, SplitsAndStepsAgreeForEveryType) {
+  // Each row: a signal of `frames` frames run in calls of `block` frames (the
+  // last one shorter), against the sample-by-sample step.
+  struct Split {
+    int32_t channels;
+    int32_t frames;
+    int32_t block;
+  };
+  const Split splits[] = {{1, 2000, 1},   {1, 2000, 500},  {1, 2000, 576},
+                          {1, 2000, 577}, {1, 2000, 2000},
+                          // Passes of 576 and 424 against two calls of 500.
+                          {2, 1000, 1000}, {2, 1000, 500}};
   const std::vector<int16_t> signal = test::Noise(2000, 17, 30000);
   for (int32_t type = -1; type <= 8; ++type) {
     SCOPED_TRACE(testing::Message() << "type " << type);
     // Loud boosts too, so that saturated passes are covered.
     for (int32_t gain : {6, 45}) {
-      BiquadState reference;
+      const VariableFiltersParams params = Params(type, 0.7, 3000, gain);
+      BiquadState designed;
       std::vector<int16_t> none;
-      ProcessMono(reference, Params(type, 0.7, 3000, gain), none);
-      std::vector<int16_t> expected = signal;
-      for (int16_t& s : expected) s = VariableFilterStep(reference, 0, s);
+      ProcessMono(designed, params, none);
 
-      for (int32_t block : {1, 500, 576, 577, 2000}) {
+      for (const Split& split : splits) {
+        const auto samples = static_cast<std::size_t>(split.frames * split.channels);
+        const std::vector<int16_t> input(signal.begin(), signal.begin() + samples);
+        BiquadState reference = designed;
+        std::vector<int16_t> expected = input;
+        for (std::size_t i = 0; i < samples; ++i) {
+          const int channel = static_cast<int>(i) % split.channels;
+          expected[i] = VariableFilterStep(reference, channel, expected[i]);
+        }
+
         BiquadState state;
-        std::vector<int16_t> actual = signal;
-        for (std::size_t start = 0; start < actual.size(); start += static_cast<std::size_t>(block)) {
-          const auto frames =
-              static_cast<int32_t>(std::min<std::size_t>(block, actual.size() - start));
-          ASSERT_EQ(VariableFiltersProcess(state, Params(type, 0.7, 3000, gain),
-                                           actual.data() + start, frames, 1, 16, kRate),
+        std::vector<int16_t> actual = input;
+        for (int32_t start = 0; start < split.frames; start += split.block) {
+          const int32_t frames = std::min(split.block, split.frames - start);
+          ASSERT_EQ(VariableFiltersProcess(state, params, actual.data() + start * split.channels,
+                                           frames, split.channels, 16, kRate),
                     frames);
         }
-        ASSERT_EQ(actual, expected) << "gain " << gain << ", block " << block;
+        ASSERT_EQ(actual, expected) << "gain " << gain << ", " << split.channels << " channels, "
+                                    << split.frames << " frames in calls of " << split.block;
       }
     }
   }
-}
-
-TEST(VariableFiltersFiltering, OneCallOf1000FramesEqualsTwoOf500) {
-  const std::vector<int16_t> signal = test::Noise(2000, 23);
-  BiquadState one;
-  std::vector<int16_t> a = signal;
-  EXPECT_EQ(VariableFiltersProcess(one, Params(7), a.data(), 1000, 2, 16, kRate), 1000);
-  BiquadState two;
-  std::vector<int16_t> b = signal;
-  EXPECT_EQ(VariableFiltersProcess(two, Params(7), b.data(), 500, 2, 16, kRate), 500);
-  EXPECT_EQ(VariableFiltersProcess(two, Params(7), b.data() + 1000, 500, 2, 16, kRate), 500);
-  EXPECT_EQ(a, b);
 }
 
 TEST(VariableFiltersFormat, UnsupportedOrEmptyBuffersAreLeftAlone) {
@@ -358,21 +397,40 @@ TEST(VariableFiltersFormat, UnsupportedOrEmptyBuffersAreLeftAlone) {
   }
 }
 
+// Its point is under UBSan: a rate of 0 (no angle at all), and corners
+// between half the rate and the rate (negative sine, a0 near zero) give
+// doubles far outside Q24, or NaN, whose conversion to words must be defined.
+// Everywhere it checks the outcome: with no angle every word is 0 and the
+// output silent; the other designs' recursions cannot be stable, so the
+// samples pass untouched; the level does not depend on the angle at all.
 TEST(VariableFiltersDesign, DegenerateAnglesDesignWithoutUndefinedBehaviour) {
-  // A rate of 0, and corners between half the rate and the rate (negative
-  // sine, a0 near zero: words far outside Q24) all give defined words.
   struct Case {
     int32_t rate, frequency, gain;
     double q;
   };
   const Case cases[] = {{0, 1000, 6, 1.0}, {8000, 5826, 0, 0.5}, {8000, 7999, 40, 0.1},
                         {44100, INT32_MAX, 60, 1.0}, {1, INT32_MIN, -60, 20.0}};
+  const std::vector<int16_t> input = test::Noise(1200, 1, 32767);
   for (const Case& c : cases) {
     for (int32_t type = 0; type < 8; ++type) {
+      SCOPED_TRACE(testing::Message() << c.rate << " Hz, corner " << c.frequency << ", " << c.gain
+                                      << " dB, Q " << c.q << ", type " << type);
       BiquadState state;
-      std::vector<int16_t> samples = test::Noise(1200, 1, 32767);
+      std::vector<int16_t> samples = input;
       VariableFiltersParams params{c.frequency, c.gain, type, c.q};
       EXPECT_EQ(VariableFiltersProcess(state, params, samples.data(), 1200, 1, 16, c.rate), 1200);
+      if (type == 0) {
+        BiquadState level;
+        std::vector<int16_t> expected = input;
+        ProcessMono(level, Params(0, 1.0, 1000, c.gain), expected);
+        EXPECT_EQ(samples, expected);
+      } else if (c.rate == 0) {
+        EXPECT_EQ(state.a1 | state.a2 | state.b0 | state.b1 | state.b2, 0);
+        EXPECT_EQ(samples, std::vector<int16_t>(input.size(), 0));
+      } else {
+        EXPECT_FALSE(state.recursionStable);
+        EXPECT_EQ(samples, input);
+      }
     }
   }
 }
