@@ -100,6 +100,39 @@ TEST_F(ConfigureTest, KeysMoveTheControlsAndClosingSaves) {
   EXPECT_EQ(settings::ReadSetting(u"type", 0), 4);
 }
 
+// Shift-Tab walks the focus backwards, wrapping from the first control to
+// the last; PgUp and PgDn move a slider by a fifth of its range, and no
+// further than its ends.
+TEST_F(ConfigureTest, ShiftTabGoesBackAndPagesMoveAFifthOfTheSlider) {
+  Store(20, 15, 70, 5);
+  TerminalSession terminal("configure variable-filters", store().string());
+  std::string screen = terminal.WaitFor("Lowshelf (Bass Boost)");
+  EXPECT_TRUE(Shows(screen, "Freq: 20Hz")) << screen;
+
+  terminal.Keys("NPage");  // position 0 to 1400
+  screen = terminal.WaitFor("Freq: 81Hz");
+  EXPECT_TRUE(Shows(screen, "Freq: 81Hz")) << screen;
+  terminal.Keys("BTab Down");  // back from the first control: the list, the last
+  screen = terminal.WaitFor("Highshelf (Treble Boost)");
+  EXPECT_TRUE(Shows(screen, "Highshelf (Treble Boost)")) << screen;
+  terminal.Keys("BTab PPage");  // the gain slider, position 65 to 45
+  screen = terminal.WaitFor("Boost: -5dB");
+  EXPECT_TRUE(Shows(screen, "Boost: -5dB")) << screen;
+  terminal.Keys("NPage NPage NPage");  // 65, 85, then 100 rather than 105
+  screen = terminal.WaitFor("Boost: 50dB");
+  EXPECT_TRUE(Shows(screen, "Boost: 50dB")) << screen;
+  terminal.Keys("BTab PPage PPage");  // the frequency slider: 1400, 0 rather than -1400
+  screen = terminal.WaitFor("Freq: 20Hz");
+  EXPECT_TRUE(Shows(screen, "Freq: 20Hz")) << screen;
+  terminal.Keys("q");
+  screen = terminal.WaitFor("EXIT=");
+  EXPECT_TRUE(Shows(screen, "EXIT=0")) << screen;
+
+  EXPECT_EQ(settings::ReadSetting(u"frequency", 0), 20);
+  EXPECT_EQ(settings::ReadSetting(u"gain", 0), 50);
+  EXPECT_EQ(settings::ReadSetting(u"type", 0), 6);
+}
+
 TEST_F(ConfigureTest, ClosingAtOnceKeepsTheStoredValues) {
   Store(1000, -6, 250, 7);
   TerminalSession terminal("configure bass-boost", store().string());

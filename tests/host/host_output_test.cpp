@@ -246,6 +246,54 @@ const OutputPathCase kOutputPathCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HostOutputPaths, ::testing::ValuesIn(kOutputPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The process's umask for one scope; the host inherits it.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+using HostOutputMode = HostTest;
+
+// A new OUT is made as any new file is, 0666 less the umask; one that
+// replaces a file keeps that file's mode, whatever the umask.
+TEST_F(HostOutputMode, ANewFileTakesTheUmaskAReplacedOneKeepsItsMode) {
+  constexpr mode_t kNew = 0;  // no file before the run
+  struct Case {
+    mode_t umask;
+    mode_t before;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {022, kNew, 0644}, {077, kNew, 0600}, {002, kNew, 0664}, {027, kNew, 0640},
+      {077, 0664, 0664}, {000, 0600, 0600}, {022, 0606, 0606},
+  };
+  WriteClip("in.wav");
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "umask 0" << c.umask << ", mode before 0"
+                                    << c.before);
+    const std::filesystem::path out = work() / ("out-" + std::to_string(row++) + ".wav");
+    if (c.before != kNew) {
+      std::ofstream(out) << "old";
+      ASSERT_EQ(::chmod(out.c_str(), c.before), 0);
+    }
+    HostRun run;
+    {
+      const ScopedUmask mask(c.umask);
+      run = Run({"process", At("in.wav"), out.string(), "--quiet"});
+    }
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(Mode(out) & 07777, c.after) << std::oct << (Mode(out) & 07777);
+    EXPECT_NE(FileText(out), "old");
+  }
+}
+
 using HostStandardStreams = HostTest;
 
 TEST_F(HostStandardStreams, ReadsStandardInput) {
