@@ -13,7 +13,7 @@
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/biquad_design.h"
 #include "sonquet/dsp/biquad_state.h"
-#include "sonquet/dsp/engine.h"
+#include "sonquet/dsp/stored_design.h"
 #include "sonquet/dsp/variable_filters.h"
 
 namespace {

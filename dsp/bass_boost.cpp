@@ -1,16 +1,17 @@
 #include "sonquet/dsp/bass_boost.h"
 
+#include "buffer_format.h"
 #include "sonquet/dsp/biquad_design.h"
 #include "sonquet/dsp/block_loop.h"
-#include "sonquet/dsp/engine.h"
 #include "sonquet/dsp/kernels.h"
+#include "sonquet/dsp/stored_design.h"
 
 namespace sonquet::dsp {
 
 namespace {
 
 bool NeedsBassDesign(const BiquadState& state, BassBoostParams params, int32_t sampleRate) {
-  return state.designOwner != kDesignOwnerBassBoost || state.lastSampleRate != sampleRate ||
+  return state.designOwner != DesignOwner::kBassBoost || state.lastSampleRate != sampleRate ||
          state.lastFrequency != params.frequencyHz || state.lastGain != params.gainDb;
 }
 
@@ -23,7 +24,7 @@ int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* sa
   // parameters and restarts the histories.
   if (NeedsBassDesign(state, params, sampleRate)) {
     state.lastGain = params.gainDb;
-    state.designOwner = kDesignOwnerBassBoost;
+    state.designOwner = DesignOwner::kBassBoost;
     state.lastSampleRate = sampleRate;
     state.lastFrequency = params.frequencyHz;
     StoreDesign(state, DesignBassShelf(sampleRate, params.frequencyHz, params.gainDb));

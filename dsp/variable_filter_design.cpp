@@ -23,7 +23,7 @@ ResonantDenominator MakeResonantDenominator(double alpha, double cs) {
 BiquadDesign DesignVariableFilter(FilterType type, int32_t sampleRate, int32_t frequencyHz,
                                   int32_t gainDb, double q) {
   BiquadDesign d;  // undefined words stay 0
-  if (type == FilterType::GlobalPreamp) {
+  if (type == FilterType::kGlobalPreamp) {
     d.b0 = LevelAmplitude(gainDb);
     return d;
   }
@@ -33,21 +33,21 @@ BiquadDesign DesignVariableFilter(FilterType type, int32_t sampleRate, int32_t f
   const double alpha = sn / (q * 2.0);
 
   switch (type) {
-    case FilterType::Lowpass:
-    case FilterType::Highpass:
-    case FilterType::Bandpass:
-    case FilterType::Notch: {
+    case FilterType::kLowpass:
+    case FilterType::kHighpass:
+    case FilterType::kBandpass:
+    case FilterType::kNotch: {
       const double V = LevelAmplitude(gainDb);
       const ResonantDenominator den = MakeResonantDenominator(alpha, cs);
       d.a1 = den.a1;
       d.a2 = den.a2;
-      if (type == FilterType::Lowpass) {
+      if (type == FilterType::kLowpass) {
         d.b1 = (V * (1.0 - cs)) * den.k;
         d.b0 = d.b1 * 0.5;
-      } else if (type == FilterType::Highpass) {
+      } else if (type == FilterType::kHighpass) {
         d.b1 = -((V * (cs + 1.0)) * den.k);
         d.b0 = d.b1 * -0.5;
-      } else if (type == FilterType::Bandpass) {
+      } else if (type == FilterType::kBandpass) {
         d.b0 = (V * den.k) * alpha;
       } else {
         d.b0 = V * den.k;
@@ -55,11 +55,11 @@ BiquadDesign DesignVariableFilter(FilterType type, int32_t sampleRate, int32_t f
       }
       return d;
     }
-    case FilterType::Lowshelf:
+    case FilterType::kLowshelf:
       return DesignLowShelf(MakeShelfTerms(ShelfAmplitude(gainDb), sn, cs));
-    case FilterType::Highshelf:
+    case FilterType::kHighshelf:
       return DesignHighShelf(MakeShelfTerms(ShelfAmplitude(gainDb), sn, cs));
-    case FilterType::Peaking: {
+    case FilterType::kPeaking: {
       const double A = ShelfAmplitude(gainDb);
       const double u = alpha / A;
       const double k = 1.0 / (u + 1.0);

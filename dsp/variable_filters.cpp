@@ -1,9 +1,10 @@
 #include "sonquet/dsp/variable_filters.h"
 
+#include "buffer_format.h"
 #include "sonquet/dsp/biquad_design.h"
 #include "sonquet/dsp/block_loop.h"
-#include "sonquet/dsp/engine.h"
 #include "sonquet/dsp/kernels.h"
+#include "sonquet/dsp/stored_design.h"
 
 namespace sonquet::dsp {
 
@@ -15,7 +16,7 @@ bool SameQ(double a, double b) { return a == b || (a != a && b != b); }
 
 bool NeedsFilterDesign(const BiquadState& state, const VariableFiltersParams& params,
                        int32_t sampleRate) {
-  return state.designOwner != kDesignOwnerVariableFilters || state.lastSampleRate != sampleRate ||
+  return state.designOwner != DesignOwner::kVariableFilters || state.lastSampleRate != sampleRate ||
          state.lastFrequency != params.frequencyHz || state.lastGain != params.gainDb ||
          state.lastType != params.type || !SameQ(state.lastQ, params.q);
 }
@@ -30,7 +31,7 @@ int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& 
                                int32_t bitsPerSample, int32_t sampleRate) {
   // Designed before the format gate, as for Bass Boost.
   if (NeedsFilterDesign(state, params, sampleRate)) {
-    state.designOwner = kDesignOwnerVariableFilters;
+    state.designOwner = DesignOwner::kVariableFilters;
     state.lastSampleRate = sampleRate;
     state.lastFrequency = params.frequencyHz;
     state.lastGain = params.gainDb;
@@ -43,12 +44,6 @@ int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& 
   if (!IsSupportedFormat(bitsPerSample, channelCount)) return frameCount;
   return VisitVariableFilterKernel(state.lastType, [&](auto kernel) {
     return FilterInterleaved<decltype(kernel)>(state, samples, frameCount, channelCount);
-  });
-}
-
-int16_t VariableFilterStep(BiquadState& state, int channel, int16_t sample) {
-  return VisitVariableFilterKernel(state.lastType, [&](auto kernel) {
-    return detail::StepState<decltype(kernel)>(state, channel, sample);
   });
 }
 

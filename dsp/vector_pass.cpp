@@ -1,10 +1,9 @@
 #include "sonquet/dsp/vector_pass.h"
 
-#if SONQUET_VECTOR_PASS
 #include <emmintrin.h>
 
-#include "sonquet/dsp/block_loop.h"
-#include "sonquet/dsp/engine.h"
+#include "sonquet/dsp/fixed_point.h"
+#include "sonquet/dsp/pass.h"
 
 namespace sonquet::dsp::detail {
 
@@ -189,16 +188,17 @@ void Accept(ChannelHistory (&history)[kChannels], const Word (&y1)[kChannels],
   asm("" : "+m"(slots[0]), "+m"(slots[1]));
 }
 
+// One pass per sign pattern of b0, b1, b2 (bits 0, 1, 2 of kSigns) and per
+// channel count, which the history's extent picks.
 // `sums` holds each sample's feed-forward sum and then, written over it, its
-// y: one stream of stores rather than two. With two, the mono loop ran up to
-// a fifth slower depending on where the caller's buffer lay (a load of the
-// samples waits on an older store whose address matches in its low 12
-// bits). The overflow record reads only y on these targets.
+// y: one stream of stores rather than two, as with a second one the loads of
+// the samples can wait on older stores whose addresses match in their low 12
+// bits. The overflow record reads only y on these targets.
 
 // Mono: four samples a round, lanes of consecutive samples.
 template <int kSigns>
-bool MonoPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t* samples,
-              int32_t frames) {
+bool SignedPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t* samples,
+                int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames];
@@ -248,7 +248,7 @@ bool MonoPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t*
 
 // Stereo: two frames a round, lanes (left, right) of one frame.
 template <int kSigns>
-bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_t* samples,
+bool SignedPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_t* samples,
                 int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
@@ -294,46 +294,25 @@ bool StereoPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
   return true;
 }
 
-template <int kChannels, int kSigns>
-bool PassWithSigns(const FiveTermWords& words, ChannelHistory (&history)[kChannels],
-                   int16_t* samples, int32_t frames) {
-  if constexpr (kChannels == 1) {
-    return MonoPass<kSigns>(words, history, samples, frames);
-  } else {
-    return StereoPass<kSigns>(words, history, samples, frames);
-  }
-}
-
-// One loop per sign pattern of b0, b1, b2, chosen once per pass.
-template <int kChannels>
-bool DispatchSigns(const FiveTermWords& words, ChannelHistory (&history)[kChannels],
-                   int16_t* samples, int32_t frames) {
-  switch (SignPattern(words)) {
-    case 0: return PassWithSigns<kChannels, 0>(words, history, samples, frames);
-    case 1: return PassWithSigns<kChannels, 1>(words, history, samples, frames);
-    case 2: return PassWithSigns<kChannels, 2>(words, history, samples, frames);
-    case 3: return PassWithSigns<kChannels, 3>(words, history, samples, frames);
-    case 4: return PassWithSigns<kChannels, 4>(words, history, samples, frames);
-    case 5: return PassWithSigns<kChannels, 5>(words, history, samples, frames);
-    case 6: return PassWithSigns<kChannels, 6>(words, history, samples, frames);
-    default: return PassWithSigns<kChannels, 7>(words, history, samples, frames);
-  }
-}
-
 }  // namespace
 
-template <>
-bool RunVectorPass<1>(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t* samples,
-                      int32_t frames) {
-  return DispatchSigns<1>(words, history, samples, frames);
+// The sign pattern is chosen once per pass.
+template <int kChannels>
+bool RunVectorPass(const FiveTermWords& words, ChannelHistory (&history)[kChannels],
+                   int16_t* samples, int32_t frames) {
+  switch (SignPattern(words)) {
+    case 0: return SignedPass<0>(words, history, samples, frames);
+    case 1: return SignedPass<1>(words, history, samples, frames);
+    case 2: return SignedPass<2>(words, history, samples, frames);
+    case 3: return SignedPass<3>(words, history, samples, frames);
+    case 4: return SignedPass<4>(words, history, samples, frames);
+    case 5: return SignedPass<5>(words, history, samples, frames);
+    case 6: return SignedPass<6>(words, history, samples, frames);
+    default: return SignedPass<7>(words, history, samples, frames);
+  }
 }
 
-template <>
-bool RunVectorPass<2>(const FiveTermWords& words, ChannelHistory (&history)[2], int16_t* samples,
-                      int32_t frames) {
-  return DispatchSigns<2>(words, history, samples, frames);
-}
+template bool RunVectorPass<1>(const FiveTermWords&, ChannelHistory (&)[1], int16_t*, int32_t);
+template bool RunVectorPass<2>(const FiveTermWords&, ChannelHistory (&)[2], int16_t*, int32_t);
 
 }  // namespace sonquet::dsp::detail
-
-#endif

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "reference_vectors.h"
+#include "sample_step.h"
 #include "signals.h"
-#include "sonquet/dsp/engine.h"
 
 namespace sonquet::dsp {
 namespace {
@@ -34,7 +34,7 @@ TEST(BassBoostDesign, DefaultShelfStoresTheKnownWords) {
   EXPECT_EQ(state.b0, words.b0);
   EXPECT_EQ(state.b1, words.b1);
   EXPECT_EQ(state.b2, words.b2);
-  EXPECT_EQ(state.designOwner, kDesignOwnerBassBoost);
+  EXPECT_EQ(state.designOwner, DesignOwner::kBassBoost);
   EXPECT_EQ(state.lastSampleRate, kRate);
   EXPECT_EQ(state.lastFrequency, 60);
   EXPECT_EQ(state.lastGain, 15);
@@ -58,7 +58,7 @@ TEST(BassBoostDesign, DefaultShelfNoiseChecksumsStandForEveryWord) {
   BassBoostProcess(designed, kDefaultBoost, nullptr, 0, 1, 16, kRate);
   const auto steppedChecksum = [&noise](BiquadState state) {
     std::vector<int16_t> output = noise;
-    for (int16_t& s : output) s = BiquadStep(state, 0, s);
+    for (int16_t& s : output) s = test::BiquadStep(state, 0, s);
     return vectors::Checksum(output);
   };
   ASSERT_EQ(steppedChecksum(designed), vectors::kDefaultShelfNoise.mono);
@@ -221,7 +221,9 @@ TEST(BassBoostRedesign, AnyChangeOrAnotherOwnerRestartsTheHistories) {
   };
   const Case cases[] = {
       {"other module designed last",
-       [](BiquadState& s, BassBoostParams&, int32_t&) { s.designOwner = kDesignOwnerVariableFilters; }},
+       [](BiquadState& s, BassBoostParams&, int32_t&) {
+         s.designOwner = DesignOwner::kVariableFilters;
+       }},
       {"new frequency", [](BiquadState&, BassBoostParams& p, int32_t&) { p.frequencyHz = 61; }},
       {"new gain", [](BiquadState&, BassBoostParams& p, int32_t&) { p.gainDb = 14; }},
       {"new rate", [](BiquadState&, BassBoostParams&, int32_t& rate) { rate = 48000; }},
@@ -241,7 +243,7 @@ TEST(BassBoostRedesign, AnyChangeOrAnotherOwnerRestartsTheHistories) {
     ProcessMono(cleared, params, expected, rate);
     ProcessMono(state, params, fresh, rate);
     EXPECT_EQ(fresh, expected);
-    EXPECT_EQ(state.designOwner, kDesignOwnerBassBoost);
+    EXPECT_EQ(state.designOwner, DesignOwner::kBassBoost);
   }
 }
 
@@ -283,7 +285,7 @@ TEST(BassBoostFiltering, SaturatedPassesMatchTheSampleBySampleStep) {
     std::vector<int16_t> nothing;
     ProcessMono(reference, boost, nothing);
     std::vector<int16_t> expected = signal;
-    for (int16_t& s : expected) s = BiquadStep(reference, 0, s);
+    for (int16_t& s : expected) s = test::BiquadStep(reference, 0, s);
 
     for (int32_t block : {1, 333, 576, 4000}) {
       BiquadState state;

@@ -58,21 +58,21 @@ Response Promised(FilterType type, const Settings& s) {
   const double level = Amplitude(s.gainDb);
   const double halfLevel = Amplitude(s.gainDb / 2.0);
   switch (type) {
-    case FilterType::GlobalPreamp:
+    case FilterType::kGlobalPreamp:
       return {level, level, level};
-    case FilterType::Lowpass:
+    case FilterType::kLowpass:
       return {level, level * s.q, 0.0};
-    case FilterType::Highpass:
+    case FilterType::kHighpass:
       return {0.0, level * s.q, level};
-    case FilterType::Bandpass:
+    case FilterType::kBandpass:
       return {0.0, level, 0.0};
-    case FilterType::Notch:
+    case FilterType::kNotch:
       return {level, 0.0, level};
-    case FilterType::Lowshelf:
+    case FilterType::kLowshelf:
       return {level, halfLevel, 1.0};
-    case FilterType::Highshelf:
+    case FilterType::kHighshelf:
       return {1.0, halfLevel, level};
-    case FilterType::Peaking:
+    case FilterType::kPeaking:
       return {1.0, level, 1.0};
   }
   return {};
@@ -82,22 +82,22 @@ Response Promised(FilterType type, const Settings& s) {
 // take the values its sum stands for.
 BiquadDesign AsRun(FilterType type, BiquadDesign d) {
   switch (type) {
-    case FilterType::GlobalPreamp:
+    case FilterType::kGlobalPreamp:
       return {0.0, 0.0, d.b0, 0.0, 0.0};
-    case FilterType::Lowpass:
-    case FilterType::Highpass:
-    case FilterType::Notch:
+    case FilterType::kLowpass:
+    case FilterType::kHighpass:
+    case FilterType::kNotch:
       d.b2 = d.b0;
       return d;
-    case FilterType::Bandpass:
+    case FilterType::kBandpass:
       d.b1 = 0.0;
       d.b2 = -d.b0;
       return d;
-    case FilterType::Peaking:
+    case FilterType::kPeaking:
       d.b1 = d.a1;
       return d;
-    case FilterType::Lowshelf:
-    case FilterType::Highshelf:
+    case FilterType::kLowshelf:
+    case FilterType::kHighshelf:
       return d;
   }
   return d;
@@ -133,21 +133,21 @@ double PrototypeMagnitude(FilterType type, const Settings& s, double w) {
   const double shelfDamping = std::sqrt(2.0 * A);  // sqrt(A) x sqrt(2)
   const Complex resonance = p * p + p / s.q + 1.0;
   switch (type) {
-    case FilterType::GlobalPreamp:
+    case FilterType::kGlobalPreamp:
       return level;
-    case FilterType::Lowpass:
+    case FilterType::kLowpass:
       return std::abs(level / resonance);
-    case FilterType::Highpass:
+    case FilterType::kHighpass:
       return std::abs(level * p * p / resonance);
-    case FilterType::Bandpass:
+    case FilterType::kBandpass:
       return std::abs(level * (p / s.q) / resonance);
-    case FilterType::Notch:
+    case FilterType::kNotch:
       return std::abs(level * (p * p + 1.0) / resonance);
-    case FilterType::Lowshelf:
+    case FilterType::kLowshelf:
       return std::abs(A * (p * p + shelfDamping * p + A) / (A * p * p + shelfDamping * p + 1.0));
-    case FilterType::Highshelf:
+    case FilterType::kHighshelf:
       return std::abs(A * (A * p * p + shelfDamping * p + 1.0) / (p * p + shelfDamping * p + A));
-    case FilterType::Peaking:
+    case FilterType::kPeaking:
       return std::abs((p * p + p * (A / s.q) + 1.0) / (p * p + p / (A * s.q) + 1.0));
   }
   return 0.0;
@@ -202,8 +202,8 @@ TEST(BiquadDesign, BassShelfIsTheLowShelfWithSlopeOne) {
     SCOPED_TRACE(testing::Message() << s.sampleRate << " Hz: " << s.frequencyHz << " Hz, "
                                     << s.gainDb << " dB");
     const BiquadDesign design = DesignBassShelf(s.sampleRate, s.frequencyHz, s.gainDb);
-    ExpectResponse(design, s, Promised(FilterType::Lowshelf, s));
-    ExpectPrototype(design, FilterType::Lowshelf, s);
+    ExpectResponse(design, s, Promised(FilterType::kLowshelf, s));
+    ExpectPrototype(design, FilterType::kLowshelf, s);
   }
 }
 

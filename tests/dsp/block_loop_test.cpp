@@ -2,12 +2,15 @@
 // coefficient words chosen for the loop's arithmetic rather than from designs:
 // every sign pattern of b0, b1, b2 (the vectorised pass has one loop per
 // pattern), magnitudes up to 2^31, and passes that must be redone saturating.
+// And, on every target, the five-term words the vector pass runs each kernel
+// as against the kernel's own sum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "sample_step.h"
 #include "signals.h"
 #include "sonquet/dsp/biquad_state.h"
 #include "sonquet/dsp/block_loop.h"
@@ -119,7 +122,7 @@ TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
           std::vector<int16_t> expected = input;
           for (std::size_t i = 0; i < expected.size(); ++i) {
             const int ch = static_cast<int>(i % static_cast<std::size_t>(channels));
-            expected[i] = dsp::detail::StepState<TypeParam>(reference, ch, expected[i]);
+            expected[i] = test::StepState<TypeParam>(reference, ch, expected[i]);
           }
 
           BiquadState state = StateWith(table[row]);
@@ -130,6 +133,41 @@ TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
           ExpectSameHistories(state, reference);
         }
       }
+    }
+  }
+}
+
+// The words are read off the sum at unit inputs, which gives the sum back
+// only while it is linear in x and the histories modulo 2^64: held to it at
+// inputs anywhere in their ranges.
+TYPED_TEST(BlockLoop, FiveTermWordsGiveTheKernelsSum) {
+  std::vector<Words> table = EverySignPattern();
+  for (const Words& w : Extremes()) table.push_back(w);
+  table.push_back({INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN});
+  const auto wide = [](int64_t v) { return static_cast<uint64_t>(v); };
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const auto sample = [&next] {
+    return static_cast<dsp::Word>(static_cast<int16_t>(next() >> 16)) * 256;
+  };
+  const auto y = [&next] { return static_cast<dsp::Word>(static_cast<int32_t>(next())); };
+
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    const Words& w = table[row];
+    const dsp::KernelCoefficients c{w.a1, w.a2, w.b0, w.b1, w.b2};
+    const dsp::FiveTermWords words = dsp::FiveTermWordsOf<TypeParam>(c);
+    for (int i = 0; i < 200; ++i) {
+      const dsp::Word x = sample();
+      const dsp::ChannelHistory h{sample(), sample(), y(), y()};
+      const uint64_t fiveTermSum = wide(words.b0) * wide(x) + wide(words.b1) * wide(h.x1) +
+                                   wide(words.b2) * wide(h.x2) - wide(words.a1) * wide(h.y1) -
+                                   wide(words.a2) * wide(h.y2);
+      ASSERT_EQ(fiveTermSum, TypeParam::Accumulate(c, x, h))
+          << "row " << row << ", x " << x << ", x1 " << h.x1 << ", x2 " << h.x2 << ", y1 "
+          << h.y1 << ", y2 " << h.y2;
     }
   }
 }

@@ -9,10 +9,11 @@
 #include <numbers>
 #include <vector>
 
+#include "sample_step.h"
 #include "signals.h"
 #include "sonquet/dsp/bass_boost.h"
-#include "sonquet/dsp/engine.h"
 #include "sonquet/dsp/filter_type.h"
+#include "sonquet/dsp/stored_design.h"
 #include "sonquet/dsp/variable_filters.h"
 
 namespace sonquet::dsp {
@@ -80,7 +81,7 @@ TEST(UnstableDesign, WordsOutsideTheStabilityTrianglePassTheSamplesThroughUntouc
   for (int32_t rate : rates) {
     const int32_t frequencies[] = {rate / 2 - 1, rate / 2, (rate + 1) / 2, rate / 2 + 1, 21932};
     for (int32_t frequency : frequencies) {
-      for (int32_t type = kBassBoost; type <= static_cast<int32_t>(FilterType::Peaking); ++type) {
+      for (int32_t type = kBassBoost; type <= static_cast<int32_t>(FilterType::kPeaking); ++type) {
         SCOPED_TRACE(testing::Message() << rate << " Hz, corner " << frequency << ", type " << type
                                         << " (-1: Bass Boost)");
         BiquadState state;
@@ -99,7 +100,8 @@ TEST(UnstableDesign, WordsOutsideTheStabilityTrianglePassTheSamplesThroughUntouc
         Process(designed, type, frequency, rate, none);
         std::vector<int16_t> stepped = input;
         for (int16_t& s : stepped) {
-          s = type == kBassBoost ? BiquadStep(designed, 0, s) : VariableFilterStep(designed, 0, s);
+          s = type == kBassBoost ? test::BiquadStep(designed, 0, s)
+                                 : test::VariableFilterStep(designed, 0, s);
         }
         EXPECT_EQ(output, stepped);
       }
@@ -113,7 +115,7 @@ TEST(UnstableDesign, PassingThroughCountsFramesAsFilteringDoes) {
   BiquadState state;
   std::vector<int16_t> samples = {100, -100, 200, -200};
   const std::vector<int16_t> input = samples;
-  const int32_t lowpass = static_cast<int32_t>(FilterType::Lowpass);
+  const int32_t lowpass = static_cast<int32_t>(FilterType::kLowpass);
   EXPECT_EQ(Process(state, lowpass, 5000, 8000, samples, 2), 2);
   EXPECT_EQ(samples, input);
   EXPECT_EQ(VariableFiltersProcess(state, {5000, kGainDb, lowpass, kQ}, samples.data(), 0, 2, 16,
@@ -138,7 +140,8 @@ TEST(UnstableDesign, QuietToneThroughALowpassAboveHalfTheRateStaysQuiet) {
   }
   const std::vector<int16_t> input = stereo;
   BiquadState state;
-  EXPECT_EQ(Process(state, static_cast<int32_t>(FilterType::Lowpass), 5000, kRate, stereo, 2), kRate);
+  const auto lowpass = static_cast<int32_t>(FilterType::kLowpass);
+  EXPECT_EQ(Process(state, lowpass, 5000, kRate, stereo, 2), kRate);
   int fullScale = 0;
   for (int16_t s : stereo) fullScale += (s == INT16_MAX || s == INT16_MIN) ? 1 : 0;
   EXPECT_EQ(fullScale, 0);
@@ -146,7 +149,7 @@ TEST(UnstableDesign, QuietToneThroughALowpassAboveHalfTheRateStaysQuiet) {
 }
 
 TEST(UnstableDesign, AStableDesignAfterAnUnstableOneFiltersFromClearedHistories) {
-  for (int32_t type : {kBassBoost, static_cast<int32_t>(FilterType::Peaking)}) {
+  for (int32_t type : {kBassBoost, static_cast<int32_t>(FilterType::kPeaking)}) {
     SCOPED_TRACE(type);
     BiquadState state;
     std::vector<int16_t> unstable = test::Noise(300, 3);

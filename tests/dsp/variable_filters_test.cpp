@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "reference_vectors.h"
+#include "sample_step.h"
 #include "signals.h"
 #include "sonquet/dsp/bass_boost.h"
-#include "sonquet/dsp/engine.h"
 #include "sonquet/dsp/filter_type.h"
 
 namespace sonquet::dsp {
@@ -109,7 +109,7 @@ TEST(VariableFiltersDesign, WorkedNoiseChecksumsStandForEveryWordTheKernelReads)
     VariableFiltersProcess(designed, Params(w.settings), nullptr, 0, 1, 16, kRate);
     const auto steppedChecksum = [&noise](BiquadState state) {
       std::vector<int16_t> output = noise;
-      for (int16_t& s : output) s = VariableFilterStep(state, 0, s);
+      for (int16_t& s : output) s = test::VariableFilterStep(state, 0, s);
       return vectors::Checksum(output);
     };
     ASSERT_EQ(steppedChecksum(designed), w.noise.mono);
@@ -127,7 +127,7 @@ TEST(VariableFiltersDesign, WorkedNoiseChecksumsStandForEveryWordTheKernelReads)
 TEST(VariableFiltersDesign, LowshelfIsTheBassBoostShelf) {
   BiquadState filters;
   std::vector<int16_t> none;
-  ProcessMono(filters, Params(static_cast<int32_t>(FilterType::Lowshelf), 1.0, 60, 15), none);
+  ProcessMono(filters, Params(static_cast<int32_t>(FilterType::kLowshelf), 1.0, 60, 15), none);
   BiquadState boost;
   BassBoostProcess(boost, {60, 15}, nullptr, 0, 1, 16, kRate);
   EXPECT_EQ(filters.a1, vectors::kDefaultShelfWords.a1);
@@ -309,13 +309,13 @@ TEST(VariableFiltersRedesign, SwitchingModulesRedesignsBothWays) {
   std::vector<int16_t> boosted = {vectors::kDefaultShelfFirstSamples[0].input};
   BassBoostProcess(state, {60, 15}, boosted.data(), 1, 1, 16, kRate);
   EXPECT_EQ(boosted[0], vectors::kDefaultShelfFirstSamples[0].output);
-  EXPECT_EQ(state.designOwner, kDesignOwnerBassBoost);
+  EXPECT_EQ(state.designOwner, DesignOwner::kBassBoost);
 
   // And back: unchanged parameters, fresh histories.
   std::vector<int16_t> filtered = Impulse(6);
   ProcessMono(state, Params(6), filtered);
   EXPECT_EQ(filtered, Vector(vectors::kWorkedTypes[6].impulseResponse));
-  EXPECT_EQ(state.designOwner, kDesignOwnerVariableFilters);
+  EXPECT_EQ(state.designOwner, DesignOwner::kVariableFilters);
 }
 
 TEST(VariableFiltersRedesign, RejectedFormatStillRedesigns) {
@@ -366,7 +366,7 @@ TEST(VariableFiltersFiltering, SplitsAndStepsAgreeForEveryType) {
         std::vector<int16_t> expected = input;
         for (std::size_t i = 0; i < samples; ++i) {
           const int channel = static_cast<int>(i) % split.channels;
-          expected[i] = VariableFilterStep(reference, channel, expected[i]);
+          expected[i] = test::VariableFilterStep(reference, channel, expected[i]);
         }
 
         BiquadState state;

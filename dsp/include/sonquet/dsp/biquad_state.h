@@ -3,12 +3,9 @@
 
 namespace sonquet::dsp {
 
-// Which module's design the coefficients of a BiquadState hold.
-enum DesignOwner : int32_t {
-  kDesignOwnerNone = -1,
-  kDesignOwnerVariableFilters = 0,
-  kDesignOwnerBassBoost = 1,
-};
+// Which module's design the coefficients of a BiquadState hold. Lives only
+// in the state, never stored: the values match nothing else.
+enum class DesignOwner : int32_t { kNone, kBassBoost, kVariableFilters };
 
 inline constexpr int kMaxChannels = 2;
 
@@ -37,7 +34,7 @@ struct BiquadState {
   int32_t y2[kMaxChannels] = {0, 0};
 
   // Design cache: the inputs of the design the coefficients hold.
-  int32_t designOwner = kDesignOwnerNone;
+  DesignOwner designOwner = DesignOwner::kNone;
   int32_t lastSampleRate = 0;  // Hz
   int32_t lastFrequency = 0;   // Hz
   int32_t lastGain = 0;        // dB

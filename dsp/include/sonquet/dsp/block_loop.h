@@ -3,8 +3,9 @@
 #include <cstdint>
 
 #include "sonquet/dsp/biquad_state.h"
-#include "sonquet/dsp/engine.h"
+#include "sonquet/dsp/fixed_point.h"
 #include "sonquet/dsp/kernel_words.h"
+#include "sonquet/dsp/pass.h"
 #include "sonquet/dsp/vector_pass.h"
 
 // The per-sample path: a block loop templated over the kernel, so each
@@ -13,71 +14,55 @@
 //   static uint64_t Accumulate(const KernelCoefficients&, int64_t x,
 //                              const ChannelHistory&);
 // returning its 64-bit sum modulo 2^64 (unsigned, so no signed overflow),
-// with kRecursive and Equivalent for the vector pass (kernels.h). Where the
-// vector pass exists, it runs the fast passes of the kernels with a y term,
-// and the loop here the rest: the other kernels, and the saturating redo.
+// and kRecursive, whether it has a y term (kernels.h). Where the vector pass
+// exists, it runs the fast passes of the kernels with a y term, as their
+// FiveTermWordsOf, and the loop here the rest: the other kernels, and the
+// saturating redo.
 
 namespace sonquet::dsp {
 
 namespace detail {
 
-// Whether every y of a fast pass fitted 32 bits, recorded off the
-// sample-to-sample dependency chain. On 64-bit targets y is exact and fits
-// exactly when y - 2^31 lies in [-2^32, 0), that is when its high word is all
-// ones: AND-ing these over a pass keeps that word all ones exactly when every
-// y fitted (one LEA and one AND, no constant register). On 32-bit targets y
-// is only the low word, so the test is on acc: y = bits 24..55 fits exactly
-// when acc + 2^55 < 2^56, and the bias only touches the high word of acc:
-// OR-ing those high words keeps their top byte clear exactly when all fitted.
-struct OverflowRecord {
-  static constexpr bool kWide = sizeof(Word) == sizeof(int64_t);
-  using Bits = std::conditional_t<kWide, uint64_t, uint32_t>;
-  Bits bits = kWide ? ~Bits{0} : Bits{0};
+// How a step takes y from its sum; both give the same y whenever it fits 32
+// bits. The fast form takes y = acc >> 24 and records whether it fitted (when
+// it did not, y as held is wrong, and so is the sample written from it, but
+// the pass is redone).
+struct FastY {
+  static constexpr bool kRedo = false;
+  OverflowRecord overflow;
 
-  void Record(uint64_t acc, Word y) {
-    if constexpr (kWide) {
-      bits &= static_cast<uint64_t>(y) - (uint64_t{1} << 31);
-    } else {
-      bits |= static_cast<uint32_t>((acc + (uint64_t{1} << 55)) >> 32);
-    }
+  Word operator()(uint64_t acc) {
+    const auto y = static_cast<Word>(static_cast<int64_t>(acc) >> kCoefficientShift);
+    overflow.Record(acc, y);
+    return y;
   }
-  bool AllFitted() const {
-    if constexpr (kWide) {
-      return (bits >> 32) == 0xFFFFFFFFu;
-    } else {
-      return (bits >> 24) == 0;
-    }
-  }
+  bool AllFitted() const { return overflow.AllFitted(); }
 };
 
-// The written sample from y. A y of a fast pass that left 32 bits writes a
-// wrong sample, but that pass is redone.
-inline int16_t OutputSample(Word y) { return SaturatePcm16(y); }
+// The redo: y clamped to the 32-bit range.
+struct SaturatingY {
+  static constexpr bool kRedo = true;
 
-// One sample through `Kernel`. The fast form takes y = acc >> 24 and records
-// in `overflow` whether it fitted 32 bits (when it did not, y as held is
-// wrong, but the pass is redone); the saturating form clamps y to the 32-bit
-// range instead. Both give the same y whenever it fits.
-template <class Kernel, bool kSaturate>
-[[gnu::always_inline]] inline int16_t Step(const KernelCoefficients& c, ChannelHistory& h, int16_t sample,
-                    OverflowRecord& overflow) {
-  const Word x = static_cast<Word>(sample) * (Word{1} << kSampleShift);
-  const uint64_t acc = Kernel::Accumulate(c, x, h);
-  Word y;
-  if constexpr (kSaturate) {
+  Word operator()(uint64_t acc) const {
     int64_t wide = static_cast<int64_t>(acc) >> kCoefficientShift;  // floor
     if (wide > INT32_MAX) wide = INT32_MAX;
     if (wide < INT32_MIN) wide = INT32_MIN;
-    y = static_cast<Word>(wide);
-  } else {
-    y = static_cast<Word>(static_cast<int64_t>(acc) >> kCoefficientShift);
-    overflow.Record(acc, y);
+    return static_cast<Word>(wide);
   }
+  bool AllFitted() const { return true; }
+};
+
+// One sample through `Kernel`, y taken by `takeY` (FastY or SaturatingY).
+template <class Kernel, class TakeY>
+[[gnu::always_inline]] inline int16_t Step(const KernelCoefficients& c, ChannelHistory& h,
+                                           int16_t sample, TakeY& takeY) {
+  const Word x = static_cast<Word>(sample) * (Word{1} << kSampleShift);
+  const Word y = takeY(Kernel::Accumulate(c, x, h));
   h.x2 = h.x1;
   h.x1 = x;
   h.y2 = h.y1;
   h.y1 = y;
-  return OutputSample(y);
+  return SaturatePcm16(y);
 }
 
 inline KernelCoefficients WidenCoefficients(const BiquadState& s) {
@@ -96,73 +81,59 @@ inline void StoreHistory(BiquadState& s, int channel, const ChannelHistory& h) {
   s.y2[channel] = static_cast<int32_t>(h.y2);
 }
 
-// One sample through `Kernel` on a state's channel, saturating; the
-// reference form of the block loop, so an unstable recursion passes it as is.
-template <class Kernel>
-int16_t StepState(BiquadState& state, int channel, int16_t sample) {
-  if constexpr (Kernel::kRecursive) {
-    if (!state.recursionStable) return sample;
-  }
-  const KernelCoefficients c = WidenCoefficients(state);
-  ChannelHistory h = LoadHistory(state, channel);
-  OverflowRecord unused;
-  const int16_t out = Step<Kernel, true>(c, h, sample, unused);
-  StoreHistory(state, channel, h);
-  return out;
-}
-
 // One frame at index i (negative, from the end of the pass): channel 0, then
 // channel 1. The fast form keeps a copy of each input for a redo, stored after
 // the output: next to each other the two channels' copies would merge into one
-// unaligned 32-bit move, a memcpy call on ARMv5.
-template <class Kernel, int kChannels, bool kSaturate>
-[[gnu::always_inline]] inline void StepFrame(const KernelCoefficients& c, ChannelHistory& h0, ChannelHistory& h1,
-                      int16_t* samplesEnd, int16_t* copyEnd, std::ptrdiff_t i,
-                      OverflowRecord& overflow) {
-  const int16_t in0 = kSaturate ? copyEnd[i] : samplesEnd[i];
-  samplesEnd[i] = Step<Kernel, kSaturate>(c, h0, in0, overflow);
-  if constexpr (!kSaturate) copyEnd[i] = in0;
+// unaligned 32-bit move, a memcpy call on ARMv5. The redo reads that copy.
+template <class Kernel, int kChannels, class TakeY>
+[[gnu::always_inline]] inline void StepFrame(const KernelCoefficients& c, ChannelHistory& h0,
+                                             ChannelHistory& h1, int16_t* samplesEnd,
+                                             int16_t* copyEnd, std::ptrdiff_t i, TakeY& takeY) {
+  const int16_t in0 = TakeY::kRedo ? copyEnd[i] : samplesEnd[i];
+  samplesEnd[i] = Step<Kernel>(c, h0, in0, takeY);
+  if constexpr (!TakeY::kRedo) copyEnd[i] = in0;
   if constexpr (kChannels == 2) {
-    const int16_t in1 = kSaturate ? copyEnd[i + 1] : samplesEnd[i + 1];
-    samplesEnd[i + 1] = Step<Kernel, kSaturate>(c, h1, in1, overflow);
-    if constexpr (!kSaturate) copyEnd[i + 1] = in1;
+    const int16_t in1 = TakeY::kRedo ? copyEnd[i + 1] : samplesEnd[i + 1];
+    samplesEnd[i + 1] = Step<Kernel>(c, h1, in1, takeY);
+    if constexpr (!TakeY::kRedo) copyEnd[i + 1] = in1;
   }
 }
 
-// One pass of `frames` frames. The fast form filters `samples` in place and
-// keeps a copy of the inputs in `inputCopy`; it returns false when some y did
-// not fit 32 bits. The saturating form reads the inputs from `inputCopy`.
+// One pass of `frames` frames, y taken by a TakeY (FastY or SaturatingY).
+// The fast pass filters `samples` in place and keeps a copy of the inputs in
+// `inputCopy`; it returns false when some y did not fit 32 bits. The redo
+// reads the inputs from `inputCopy`.
 // Two frames per round, so the history shifts become register renaming; the
 // histories are separate locals, which keeps them out of memory; one index
 // counts up to zero for both buffers.
 // Always inlined, with what it calls: a call per pass is a call in the block
 // loop, which the ARM check refuses.
-template <class Kernel, int kChannels, bool kSaturate>
-[[gnu::always_inline]] inline bool RunPass(const KernelCoefficients& c, ChannelHistory (&history)[kChannels],
-                    int16_t* samples, int16_t* inputCopy, int32_t frames) {
+template <class Kernel, int kChannels, class TakeY>
+[[gnu::always_inline]] inline bool RunPass(const KernelCoefficients& c,
+                                           ChannelHistory (&history)[kChannels], int16_t* samples,
+                                           int16_t* inputCopy, int32_t frames) {
   ChannelHistory h0 = history[0];
   ChannelHistory h1 = history[kChannels - 1];
-  OverflowRecord overflow;
+  TakeY takeY;
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(frames) * kChannels;
   int16_t* samplesEnd = samples + count;
   int16_t* copyEnd = inputCopy + count;
   std::ptrdiff_t i = -count;
   for (; i <= -2 * kChannels; i += 2 * kChannels) {
-    StepFrame<Kernel, kChannels, kSaturate>(c, h0, h1, samplesEnd, copyEnd, i, overflow);
-    StepFrame<Kernel, kChannels, kSaturate>(c, h0, h1, samplesEnd, copyEnd, i + kChannels,
-                                            overflow);
+    StepFrame<Kernel, kChannels>(c, h0, h1, samplesEnd, copyEnd, i, takeY);
+    StepFrame<Kernel, kChannels>(c, h0, h1, samplesEnd, copyEnd, i + kChannels, takeY);
   }
-  if (i < 0) StepFrame<Kernel, kChannels, kSaturate>(c, h0, h1, samplesEnd, copyEnd, i, overflow);
+  if (i < 0) StepFrame<Kernel, kChannels>(c, h0, h1, samplesEnd, copyEnd, i, takeY);
   history[0] = h0;
   history[kChannels - 1] = kChannels == 2 ? h1 : h0;
-  return overflow.AllFitted();
+  return takeY.AllFitted();
 }
 
 template <class Kernel, int kChannels>
 int32_t FilterChannels(BiquadState& state, int16_t* samples, int32_t frameCount) {
   constexpr bool kVectorised = kHasVectorPass && Kernel::kRecursive;
   const KernelCoefficients c = WidenCoefficients(state);
-  [[maybe_unused]] const FiveTermWords words = Kernel::Equivalent(c);
+  [[maybe_unused]] const FiveTermWords words = FiveTermWordsOf<Kernel>(c);
   // The vector pass leaves a rejected pass's samples as they were, so the
   // redo reads them in place; the scalar pass filters in place and keeps a
   // copy of the inputs.
@@ -180,13 +151,14 @@ int32_t FilterChannels(BiquadState& state, int16_t* samples, int32_t frameCount)
     if constexpr (kVectorised) {
       fitted = RunVectorPass<kChannels>(words, history, pass, frames);
     } else {
-      fitted = RunPass<Kernel, kChannels, false>(c, history, pass, inputCopy, frames);
+      fitted = RunPass<Kernel, kChannels, FastY>(c, history, pass, inputCopy, frames);
     }
     if (!fitted) {
       // Rare (boosts above about +48 dB): redo the pass with y saturating
       // rather than wrapping, which would flip the sign of the output.
       for (int ch = 0; ch < kChannels; ++ch) history[ch] = LoadHistory(state, ch);
-      RunPass<Kernel, kChannels, true>(c, history, pass, kVectorised ? pass : inputCopy, frames);
+      RunPass<Kernel, kChannels, SaturatingY>(c, history, pass,
+                                              kVectorised ? pass : inputCopy, frames);
     }
     for (int ch = 0; ch < kChannels; ++ch) StoreHistory(state, ch, history[ch]);
     remaining -= frames;
@@ -201,8 +173,8 @@ int32_t FilterChannels(BiquadState& state, int16_t* samples, int32_t frameCount)
 // kBlockFrames frames, channel 0 first within a frame. Returns the frames
 // done: frameCount, or 0 when it is 0 or negative. With a channel count of 0
 // or less, or a recursive kernel on a state whose recursion is not stable,
-// the frames are counted but no sample is touched. Precondition:
-// IsSupportedFormat held (at most two channels). Allocation-free.
+// the frames are counted but no sample is touched. Precondition: 16-bit
+// samples, at most two channels. Allocation-free.
 template <class Kernel>
 int32_t FilterInterleaved(BiquadState& state, int16_t* samples, int32_t frameCount,
                           int32_t channelCount) {

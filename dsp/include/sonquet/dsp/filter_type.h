@@ -7,14 +7,14 @@ namespace sonquet::dsp {
 // list. Values outside 0..7 can come from the settings store: they have no
 // design and filter to silence.
 enum class FilterType : int32_t {
-  GlobalPreamp = 0,  // flat level change
-  Lowpass = 1,
-  Highpass = 2,
-  Bandpass = 3,  // 0 dB peak, scaled by the level
-  Notch = 4,
-  Lowshelf = 5,  // shelf slope 1; the same design as Bass Boost
-  Highshelf = 6,
-  Peaking = 7,
+  kGlobalPreamp = 0,  // flat level change
+  kLowpass = 1,
+  kHighpass = 2,
+  kBandpass = 3,  // 0 dB peak, scaled by the level
+  kNotch = 4,
+  kLowshelf = 5,  // shelf slope 1; the same design as Bass Boost
+  kHighshelf = 6,
+  kPeaking = 7,
 };
 
 }  // namespace sonquet::dsp

@@ -57,4 +57,18 @@ constexpr uint64_t WrappingProductOfDifference(Word c, Word a, Word b) {
   }
 }
 
+// The five-term words a kernel's sum equals, read off the sum itself: the
+// sum is linear in x and the histories modulo 2^64, so each b word is the sum
+// with that one input 1 and the others 0, and each a word the negated sum.
+// The vector pass runs every kernel with a y term as these words, so a
+// kernel's sum is written once.
+template <class Kernel>
+constexpr FiveTermWords FiveTermWordsOf(const KernelCoefficients& c) {
+  const auto sumWith = [&c](Word x, const ChannelHistory& h) {
+    return static_cast<int64_t>(Kernel::Accumulate(c, x, h));
+  };
+  return {sumWith(1, {}), sumWith(0, {1, 0, 0, 0}), sumWith(0, {0, 1, 0, 0}),
+          -sumWith(0, {0, 0, 1, 0}), -sumWith(0, {0, 0, 0, 1})};
+}
+
 }  // namespace sonquet::dsp

@@ -1,16 +1,14 @@
 #pragma once
 #include <cstdint>
 
-#include "sonquet/dsp/block_loop.h"
 #include "sonquet/dsp/filter_type.h"
+#include "sonquet/dsp/kernel_words.h"
 
 // The sums of the biquad kernels. acc is a signed 64-bit sum formed modulo
 // 2^64 (computed unsigned); y is bits 24..55 of it. The a1 term comes last: it
-// is the only one on the sample-to-sample dependency chain.
-//
-// Each kernel also names the five-term coefficients its sum equals
-// (Equivalent), for the vectorised pass, which runs every recursive kernel
-// as the five-term sum; kRecursive is false for the kernels with no y term,
+// is the only one on the sample-to-sample dependency chain. Each sum is linear
+// in x and the histories, so the vector pass reads its five-term words off it
+// (FiveTermWordsOf); kRecursive is false for the kernels with no y term,
 // which stay on the scalar loop.
 
 namespace sonquet::dsp {
@@ -24,33 +22,23 @@ struct FiveTermKernel {
            WrappingProduct(c.a1, h.y1);
   }
   static constexpr bool kRecursive = true;
-  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
-    return {c.b0, c.b1, c.b2, c.a1, c.a2};
-  }
 };
-
-}  // namespace sonquet::dsp
-
-namespace sonquet::dsp {
 
 // The Variable Filters kernels compute only the products their design needs;
 // each equals the five-term sum with the substitution named, modulo 2^64.
 // Sums and differences of two histories never wrap at 32 bits (see
 // WrappingProductOfSum).
 
-// GlobalPreamp: acc = b0 x.
+// kGlobalPreamp: acc = b0 x.
 struct LevelKernel {
   static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory&) {
     return WrappingProduct(c.b0, x);
   }
   static constexpr bool kRecursive = false;
-  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
-    return {c.b0, 0, 0, 0, 0};
-  }
 };
 
-// Lowpass, Highpass, Notch (b2 = b0): acc = b0 (x + x2) + b1 x1 - a2 y2 - a1 y1.
+// kLowpass, kHighpass, kNotch (b2 = b0): acc = b0 (x + x2) + b1 x1 - a2 y2 - a1 y1.
 struct SymmetricKernel {
   static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory& h) {
@@ -58,12 +46,9 @@ struct SymmetricKernel {
            WrappingProduct(c.a2, h.y2) - WrappingProduct(c.a1, h.y1);
   }
   static constexpr bool kRecursive = true;
-  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
-    return {c.b0, c.b1, c.b0, c.a1, c.a2};
-  }
 };
 
-// Bandpass (b1 = 0, b2 = -b0): acc = b0 (x - x2) - a2 y2 - a1 y1.
+// kBandpass (b1 = 0, b2 = -b0): acc = b0 (x - x2) - a2 y2 - a1 y1.
 struct BandpassKernel {
   static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory& h) {
@@ -71,13 +56,9 @@ struct BandpassKernel {
            WrappingProduct(c.a1, h.y1);
   }
   static constexpr bool kRecursive = true;
-  // -b0 is 2^31 for b0 = INT32_MIN: a five-term word holds it.
-  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
-    return {c.b0, 0, -int64_t{c.b0}, c.a1, c.a2};
-  }
 };
 
-// Peaking (b1 = a1): acc = b0 x + b2 x2 - a2 y2 + a1 (x1 - y1).
+// kPeaking (b1 = a1): acc = b0 x + b2 x2 - a2 y2 + a1 (x1 - y1).
 struct PeakingKernel {
   static constexpr uint64_t Accumulate(const KernelCoefficients& c, Word x,
                                        const ChannelHistory& h) {
@@ -85,9 +66,6 @@ struct PeakingKernel {
            WrappingProductOfDifference(c.a1, h.x1, h.y1);
   }
   static constexpr bool kRecursive = true;
-  static constexpr FiveTermWords Equivalent(const KernelCoefficients& c) {
-    return {c.b0, c.a1, c.b2, c.a1, c.a2};
-  }
 };
 
 // A type with no design: y = 0, so the output is silence while the x
@@ -98,25 +76,24 @@ struct SilenceKernel {
     return 0;
   }
   static constexpr bool kRecursive = false;
-  static constexpr FiveTermWords Equivalent(const KernelCoefficients&) { return {}; }
 };
 
 // Calls `visit` with the kernel of a Variable Filters type, chosen once.
 template <class Visitor>
 decltype(auto) VisitVariableFilterKernel(int32_t type, Visitor&& visit) {
   switch (static_cast<FilterType>(type)) {
-    case FilterType::GlobalPreamp:
+    case FilterType::kGlobalPreamp:
       return visit(LevelKernel{});
-    case FilterType::Lowpass:
-    case FilterType::Highpass:
-    case FilterType::Notch:
+    case FilterType::kLowpass:
+    case FilterType::kHighpass:
+    case FilterType::kNotch:
       return visit(SymmetricKernel{});
-    case FilterType::Bandpass:
+    case FilterType::kBandpass:
       return visit(BandpassKernel{});
-    case FilterType::Lowshelf:
-    case FilterType::Highshelf:
+    case FilterType::kLowshelf:
+    case FilterType::kHighshelf:
       return visit(FiveTermKernel{});
-    case FilterType::Peaking:
+    case FilterType::kPeaking:
       return visit(PeakingKernel{});
   }
   return visit(SilenceKernel{});

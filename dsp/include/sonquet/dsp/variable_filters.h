@@ -7,7 +7,7 @@ namespace sonquet::dsp {
 
 // The parameters a Variable Filters call designs from, read once per call.
 struct VariableFiltersParams {
-  int32_t frequencyHz;  // corner or centre; unused by GlobalPreamp
+  int32_t frequencyHz;  // corner or centre; unused by FilterType::kGlobalPreamp
   int32_t gainDb;
   int32_t type;         // FilterType; outside 0..7 filters to silence
   double q;             // below kMinQ designs with kFallbackQ
@@ -24,8 +24,5 @@ struct VariableFiltersParams {
 int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& params,
                                int16_t* samples, int32_t frameCount, int32_t channelCount,
                                int32_t bitsPerSample, int32_t sampleRate);
-
-// One sample through the kernel of the state's last design, on `channel`.
-int16_t VariableFilterStep(BiquadState& state, int channel, int16_t sample);
 
 }  // namespace sonquet::dsp

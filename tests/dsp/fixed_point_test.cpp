@@ -1,4 +1,4 @@
-#include "sonquet/dsp/engine.h"
+#include "sonquet/dsp/fixed_point.h"
 
 #include <gtest/gtest.h>
 

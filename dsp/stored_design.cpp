@@ -1,16 +1,6 @@
-#include "sonquet/dsp/engine.h"
-
-#include "sonquet/dsp/block_loop.h"
-#include "sonquet/dsp/kernels.h"
-#include "sonquet/platform/math.h"
+#include "sonquet/dsp/stored_design.h"
 
 namespace sonquet::dsp {
-
-namespace {
-constexpr double kQ24Scale = 16777216.0;  // 2^24
-}  // namespace
-
-int32_t ToQ24(double v) { return platform::TruncateToInt32(v * kQ24Scale); }
 
 void StoreDesign(BiquadState& state, const BiquadDesign& design) {
   state.a1 = ToQ24(design.a1);
@@ -29,10 +19,6 @@ void ClearHistories(BiquadState& state) {
     state.y1[ch] = 0;
     state.y2[ch] = 0;
   }
-}
-
-int16_t BiquadStep(BiquadState& state, int channel, int16_t sample) {
-  return detail::StepState<FiveTermKernel>(state, channel, sample);
 }
 
 }  // namespace sonquet::dsp
