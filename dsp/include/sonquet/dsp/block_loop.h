@@ -133,7 +133,8 @@ template <class Kernel, int kChannels>
 int32_t FilterChannels(BiquadState& state, int16_t* samples, int32_t frameCount) {
   constexpr bool kVectorised = kHasVectorPass && Kernel::kRecursive;
   const KernelCoefficients c = WidenCoefficients(state);
-  [[maybe_unused]] const FiveTermWords words = FiveTermWordsOf<Kernel>(c);
+  [[maybe_unused]] FiveTermWords words{};
+  if constexpr (kVectorised) words = FiveTermWordsOf<Kernel>(c);
   // The vector pass leaves a rejected pass's samples as they were, so the
   // redo reads them in place; the scalar pass filters in place and keeps a
   // copy of the inputs.

@@ -62,8 +62,9 @@ constexpr uint64_t WrappingProductOfDifference(Word c, Word a, Word b) {
 // with that one input 1 and the others 0, and each a word the negated sum.
 // The vector pass runs every kernel with a y term as these words, so a
 // kernel's sum is written once.
+// Always inlined, so the products by 0 and 1 fold away.
 template <class Kernel>
-constexpr FiveTermWords FiveTermWordsOf(const KernelCoefficients& c) {
+[[gnu::always_inline]] constexpr FiveTermWords FiveTermWordsOf(const KernelCoefficients& c) {
   const auto sumWith = [&c](Word x, const ChannelHistory& h) {
     return static_cast<int64_t>(Kernel::Accumulate(c, x, h));
   };
