@@ -31,7 +31,7 @@ struct FastY {
   static constexpr bool kRedo = false;
   OverflowRecord overflow;
 
-  Word operator()(uint64_t acc) {
+  [[gnu::always_inline]] Word operator()(uint64_t acc) {
     const auto y = static_cast<Word>(static_cast<int64_t>(acc) >> kCoefficientShift);
     overflow.Record(acc, y);
     return y;
@@ -43,7 +43,7 @@ struct FastY {
 struct SaturatingY {
   static constexpr bool kRedo = true;
 
-  Word operator()(uint64_t acc) const {
+  [[gnu::always_inline]] Word operator()(uint64_t acc) const {
     int64_t wide = static_cast<int64_t>(acc) >> kCoefficientShift;  // floor
     if (wide > INT32_MAX) wide = INT32_MAX;
     if (wide < INT32_MIN) wide = INT32_MIN;
