@@ -58,10 +58,12 @@ run() {
   LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" "${host}" "$@" >"${work}/out.log" 2>&1 \
     || { cat "${work}/out.log" >&2; fail "sonquet-host $* failed"; }
 }
-# Every library of ours the last run loaded came from the prefix.
+# Every library of ours the last run loaded came from the prefix. grep reads
+# the files itself: behind a pipe, grep -q's early exit could kill the writer
+# with SIGPIPE, which pipefail turns into a failure.
 loaded_from_prefix() {
   for library in libsonquet.so libsonquet_platform.so; do
-    if ! cat "${work}"/loader.* | grep -q "calling init: ${folder}/${library}\$"; then
+    if ! grep -q "calling init: ${folder}/${library}\$" "${work}"/loader.*; then
       fail "sonquet-host $1: ${library} not loaded from ${folder}"
     fi
   done
