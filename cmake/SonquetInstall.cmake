@@ -12,6 +12,14 @@ else()
   set(SONQUET_INSTALL_PLUGIN_DIR ${CMAKE_INSTALL_LIBDIR}/sonquet)
 endif()
 
+# Plug-ins for other hosts go where those hosts look, which is not the
+# multiarch library folder: Debian's LADSPA and LV2 hosts search
+# /usr/lib/ladspa and /usr/lib/lv2.
+set(SONQUET_LADSPA_DIR lib/ladspa CACHE STRING
+    "Where the LADSPA library installs, relative to the prefix")
+set(SONQUET_LV2_DIR lib/lv2 CACHE STRING
+    "Where the LV2 bundle installs, relative to the prefix")
+
 # Installs the executables and shared libraries named into the shared folder.
 function(sonquet_install_beside)
   foreach(target IN LISTS ARGN)

@@ -9,7 +9,9 @@
 # Boost kernel's instruction count under callgrind. Every native suite installs
 # its build into a temporary prefix and runs the host from there
 # (install_layout). The fuzz preset builds the libFuzzer targets with clang and
-# runs each for 20 s (scripts/fuzz.sh).
+# runs each for 20 s (scripts/fuzz.sh). `package` is not a preset: it builds
+# the Debian package, checks it with lintian, installs it, runs the installed
+# host and removes it again (scripts/package.sh).
 #
 #   scripts/check.sh            all presets
 #   scripts/check.sh default    only the named presets
@@ -17,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
-if ((${#presets[@]} == 0)); then presets=(default asan-ubsan tsan arm win64 win32 fuzz); fi
+if ((${#presets[@]} == 0)); then presets=(default package asan-ubsan tsan arm win64 win32 fuzz); fi
 
 extra=()
 if [[ " ${presets[*]} " == *" arm "* ]]; then
@@ -30,6 +32,9 @@ if [[ " ${presets[*]} " == *" fuzz "* ]]; then
   # clang's libFuzzer and sanitizer runtimes are only recommended by clang.
   extra+=(clang libclang-rt-14-dev)
 fi
+if [[ " ${presets[*]} " == *" package "* ]]; then
+  extra+=(dpkg-dev file lintian)
+fi
 scripts/install-packages.sh "${extra[@]}"
 wine_prefix_made=false
 
@@ -37,6 +42,10 @@ jobs=$(nproc)
 
 for preset in "${presets[@]}"; do
   echo "== ${preset}"
+  if [[ "${preset}" == package ]]; then
+    scripts/package.sh
+    continue
+  fi
   if [[ "${preset}" == arm ]]; then scripts/arm-deps.sh; fi
   if [[ "${preset}" == win* && "${wine_prefix_made}" == false ]]; then
     scripts/wine-prefix.sh
