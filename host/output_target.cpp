@@ -118,7 +118,9 @@ OutputTarget::OutputTarget(const std::filesystem::path& destination, bool force)
   }
   if (exists) {
     // The replacement is the same file to its users: same owner, same mode.
-    (void)::fchown(fd_, info.st_uid, info.st_gid);
+    // Only root may give a file away: anyone else keeps the replacement as
+    // their own, which is what writing a file of their own gives too.
+    [[maybe_unused]] const bool ownerKept = ::fchown(fd_, info.st_uid, info.st_gid) == 0;
     ::fchmod(fd_, info.st_mode & 07777);
   }
 }
