@@ -33,9 +33,12 @@ endfunction()
 # A test that installs the build into a temporary prefix and runs the
 # installed host there, with nothing of the build tree on its search paths.
 function(sonquet_add_install_test)
+  if(SONQUET_BUILD_LADSPA)
+    set(ladspa_dir ${SONQUET_LADSPA_DIR})
+  endif()
   add_test(NAME install_layout
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-install.sh ${PROJECT_BINARY_DIR}
-            ${SONQUET_INSTALL_PLUGIN_DIR} ${CMAKE_INSTALL_BINDIR})
+            ${SONQUET_INSTALL_PLUGIN_DIR} ${CMAKE_INSTALL_BINDIR} ${ladspa_dir})
   set_tests_properties(install_layout PROPERTIES
     LABELS install TIMEOUT 300
     ENVIRONMENT "CMAKE_COMMAND=${CMAKE_COMMAND};READELF=${CMAKE_READELF}")

@@ -4,15 +4,18 @@
 # library carry an $ORIGIN RUNPATH and no path of the build tree, the host
 # (reached through its link in bin/) loads both libraries from the prefix
 # with no LD_LIBRARY_PATH, and processes a file. Run by CTest
-# (install_layout); CMAKE_COMMAND and READELF may name the tools.
+# (install_layout); CMAKE_COMMAND and READELF may name the tools. With
+# LADSPA_DIR, sonquet-ladspa.so there finds the platform library in
+# PLUGIN_DIR through its RUNPATH, and a LADSPA host loads it from the prefix.
 #
-#   scripts/check-install.sh BUILD_DIR PLUGIN_DIR BIN_DIR
-#     PLUGIN_DIR, BIN_DIR: the install folders, relative to the prefix
+#   scripts/check-install.sh BUILD_DIR PLUGIN_DIR BIN_DIR [LADSPA_DIR]
+#     PLUGIN_DIR, BIN_DIR, LADSPA_DIR: the install folders, relative to the prefix
 set -euo pipefail
 
 build=$(realpath "$1")
 plugin_dir=$2
 bin_dir=$3
+ladspa_dir=${4:-}
 cmake=${CMAKE_COMMAND:-cmake}
 readelf=${READELF:-readelf}
 source_dir=$(realpath "$(dirname "$0")/..")
@@ -77,6 +80,30 @@ run process "${work}/in.wav" "${work}/out.wav" --module bass-boost --quiet
 loaded_from_prefix process
 if cmp -s "${work}/in.wav" "${work}/out.wav"; then fail "process left the audio unchanged"; fi
 [[ ! -e ${SONQUET_REGISTRY} ]] || fail "process wrote a settings store"
+
+if [[ -n ${ladspa_dir} ]]; then
+  ladspa="${prefix}/${ladspa_dir}/sonquet-ladspa.so"
+  if [[ -f ${ladspa} ]]; then
+    dynamic=$("${readelf}" -d "${ladspa}")
+    runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p' <<<"${dynamic}")
+    expected_runpath="\$ORIGIN/$(realpath -m --relative-to="/${ladspa_dir}" "/${plugin_dir}")"
+    [[ ${runpath} == "${expected_runpath}" ]] \
+      || fail "sonquet-ladspa.so RUNPATH is '${runpath}', not '${expected_runpath}'"
+    if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
+      fail "sonquet-ladspa.so still names the build or source tree"
+    fi
+    if command -v analyseplugin >/dev/null; then
+      LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" analyseplugin "${ladspa}" >"${work}/out.log" 2>&1 \
+        || { cat "${work}/out.log" >&2; fail "analyseplugin cannot load ${ladspa}"; }
+      platform=$(cat "${work}"/loader.* | sed -n 's/.*calling init: \(.*libsonquet_platform.so\)$/\1/p')
+      [[ -n ${platform} && $(realpath "${platform}") == "${folder}/libsonquet_platform.so" ]] \
+        || fail "sonquet-ladspa.so did not load libsonquet_platform.so from ${folder}"
+      rm -f "${work}"/loader.*
+    fi
+  else
+    fail "${ladspa} not installed"
+  fi
+fi
 
 if ((failures > 0)); then exit 1; fi
 echo "check-install: ${prefix} works on its own"

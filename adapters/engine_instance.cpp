@@ -1,0 +1,59 @@
+#include "sonquet/adapters/engine_instance.h"
+
+#include "sonquet/adapters/pcm16.h"
+#include "sonquet/dsp/bass_boost.h"
+#include "sonquet/dsp/variable_filters.h"
+
+namespace sonquet::adapters {
+namespace {
+
+constexpr int32_t kBitsPerSample = 16;
+
+}  // namespace
+
+EngineInstance::EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate)
+    : effect_(effect),
+      channelCount_(channelCount < 1 ? 1 : channelCount > dsp::kMaxChannels ? dsp::kMaxChannels
+                                                                            : channelCount),
+      sampleRate_(sampleRate),
+      settings_(DefaultSettings()) {}
+
+void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint32_t frameCount) {
+  uint32_t done = 0;
+  while (done < frameCount) {
+    const uint32_t remaining = frameCount - done;
+    const int32_t frames = remaining < static_cast<uint32_t>(dsp::kBlockFrames)
+                               ? static_cast<int32_t>(remaining)
+                               : dsp::kBlockFrames;
+    // Every input of the block is read before any output is written: an
+    // output may share its buffer with an input.
+    for (int32_t f = 0; f < frames; ++f) {
+      for (int32_t c = 0; c < channelCount_; ++c) {
+        block_[f * channelCount_ + c] = Pcm16FromFloat(inputs[c][done + f]);
+      }
+    }
+    ProcessBlock(frames);
+    for (int32_t f = 0; f < frames; ++f) {
+      for (int32_t c = 0; c < channelCount_; ++c) {
+        outputs[c][done + f] = FloatFromPcm16(block_[f * channelCount_ + c]);
+      }
+    }
+    done += static_cast<uint32_t>(frames);
+  }
+}
+
+void EngineInstance::ProcessBlock(int32_t frameCount) {
+  switch (effect_) {
+    case Effect::kBassBoost:
+      dsp::BassBoostProcess(state_, {settings_.frequencyHz, settings_.gainDb}, block_, frameCount,
+                            channelCount_, kBitsPerSample, sampleRate_);
+      break;
+    case Effect::kVariableFilters:
+      dsp::VariableFiltersProcess(
+          state_, {settings_.frequencyHz, settings_.gainDb, settings_.type, settings_.q}, block_,
+          frameCount, channelCount_, kBitsPerSample, sampleRate_);
+      break;
+  }
+}
+
+}  // namespace sonquet::adapters

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+
+#include "sonquet/dsp/biquad_design.h"
+#include "sonquet/ui/slider_mapping.h"
+
+// The effect parameters an engine instance runs at, in user units, and the
+// ranges a plug-in offers: those of the configuration dialogs (and of the
+// host's options), so every way in accepts the same values.
+
+namespace sonquet::adapters {
+
+enum class Effect { kBassBoost, kVariableFilters };
+
+inline constexpr int32_t kMinFrequencyHz = ui::kLowestSliderFrequencyHz;
+inline constexpr int32_t kMaxFrequencyHz = ui::kHighestSliderFrequencyHz;
+inline constexpr int32_t kMinGainDb = -ui::kGainSliderOffset;
+inline constexpr int32_t kMaxGainDb = ui::kGainSliderMax - ui::kGainSliderOffset;
+inline constexpr int32_t kMinType = 0;  // dsp::FilterType::kGlobalPreamp
+inline constexpr int32_t kMaxType = 7;  // dsp::FilterType::kPeaking
+inline constexpr double kMinQ = dsp::kMinQ;
+inline constexpr double kMaxQ = 100.0;
+
+struct EffectSettings {
+  int32_t frequencyHz;
+  int32_t gainDb;
+  int32_t type;  // dsp::FilterType; Variable Filters only
+  double q;      // Variable Filters only; in hundredths, as the store keeps it
+};
+
+// The store's defaults (settings_table.h): what a user who never saved runs.
+EffectSettings DefaultSettings();
+
+// Control values arrive as floats from any host: NaN gives the default,
+// anything else rounds to nearest and clamps to the range. Defined for
+// every float.
+int32_t FrequencyFromControl(float value);
+int32_t GainFromControl(float value);
+int32_t TypeFromControl(float value);
+// Also rounded to hundredths and loaded as the store loads it, so a Q gives
+// the design that `sonquet-host process --q` gives.
+double QFromControl(float value);
+
+}  // namespace sonquet::adapters

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+#include "sonquet/adapters/effect_settings.h"
+#include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/pass.h"
+
+namespace sonquet::adapters {
+
+// One effect running on its own filter state and design cache, on
+// non-interleaved float channels. Instances share nothing: any number may
+// run at once, each on its own thread. One Run at a time per instance.
+class EngineInstance {
+ public:
+  // channelCount 1 or 2 (others are clamped to that range); sampleRate in Hz,
+  // above 0.
+  EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate);
+
+  // Takes effect at the next Run, which redesigns when they changed.
+  void SetSettings(const EffectSettings& settings) { settings_ = settings; }
+  const EffectSettings& settings() const { return settings_; }
+  int32_t channelCount() const { return channelCount_; }
+
+  // Filters frameCount frames: inputs[c] to outputs[c] for each channel,
+  // through 16-bit (pcm16.h). An output may be its own input. Audio thread:
+  // no allocation, no lock, no system call.
+  void Run(const float* const* inputs, float* const* outputs, uint32_t frameCount);
+
+ private:
+  void ProcessBlock(int32_t frameCount);
+
+  Effect effect_;
+  int32_t channelCount_;
+  int32_t sampleRate_;  // Hz
+  EffectSettings settings_;
+  dsp::BiquadState state_;
+  // Interleaved, channel 0 first within a frame.
+  int16_t block_[dsp::kBlockFrames * dsp::kMaxChannels] = {};
+};
+
+}  // namespace sonquet::adapters

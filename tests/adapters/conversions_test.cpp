@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sonquet/adapters/effect_settings.h"
+#include "sonquet/adapters/pcm16.h"
+#include "sonquet/settings/settings_table.h"
+
+namespace sonquet::adapters {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TEST(Pcm16Test, EverySixteenBitSampleComesBackAsItWas) {
+  for (int32_t sample = -32768; sample <= 32767; ++sample) {
+    const auto pcm = static_cast<int16_t>(sample);
+    ASSERT_EQ(Pcm16FromFloat(FloatFromPcm16(pcm)), pcm);
+  }
+}
+
+TEST(Pcm16Test, RoundsToNearestAndClamps) {
+  const struct {
+    float in;
+    int16_t out;
+  } cases[] = {
+      {0.5f / 32768, 0},     {1.5f / 32768, 2},     {-1.5f / 32768, -2}, {0.75f / 32768, 1},
+      {1.0f, 32767},         {-1.0f, -32768},       {1e30f, 32767},      {-1e30f, -32768},
+      {kInf, 32767},         {-kInf, -32768},       {kNaN, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pcm16FromFloat(c.in), c.out) << c.in;
+}
+
+TEST(ControlValuesTest, RoundAndClampEveryFloat) {
+  const struct {
+    int32_t (*convert)(float);
+    float in;
+    int32_t out;
+  } cases[] = {
+      {FrequencyFromControl, 440.4f, 440},  {FrequencyFromControl, 99.6f, 100},
+      {FrequencyFromControl, 5.0f, 20},     {FrequencyFromControl, 1e20f, 21932},
+      {FrequencyFromControl, -kInf, 20},    {FrequencyFromControl, kNaN, 60},
+      {GainFromControl, -6.4f, -6},         {GainFromControl, 3e9f, 50},
+      {GainFromControl, -3e9f, -50},        {GainFromControl, kNaN, 15},
+      {TypeFromControl, 6.6f, 7},           {TypeFromControl, 8.0f, 7},
+      {TypeFromControl, -1.0f, 0},          {TypeFromControl, kInf, 7},
+      {TypeFromControl, kNaN, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.convert(c.in), c.out) << c.in;
+}
+
+TEST(ControlValuesTest, QKeepsTheStoresHundredths) {
+  const struct {
+    float in;
+    int32_t stored;
+  } cases[] = {
+      {0.7f, 70}, {2.345f, 235}, {1.0f, 100}, {0.0f, 10}, {-kInf, 10},
+      {1e9f, 10000}, {kInf, 10000}, {kNaN, 100},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QFromControl(c.in), settings::QFromStored(c.stored)) << c.in;
+}
+
+}  // namespace
+}  // namespace sonquet::adapters

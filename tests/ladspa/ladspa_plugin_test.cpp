@@ -1,0 +1,106 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <ladspa.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "signals.h"
+#include "sonquet/dsp/variable_filters.h"
+
+// sonquet-ladspa.so as a host sees it: loaded with dlopen, driven only
+// through its descriptors.
+
+namespace sonquet {
+namespace {
+
+class LadspaPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = dlopen(SONQUET_LADSPA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    descriptorAt_ = reinterpret_cast<LADSPA_Descriptor_Function>(
+        dlsym(library_, "ladspa_descriptor"));
+    ASSERT_NE(descriptorAt_, nullptr);
+  }
+  void TearDown() override {
+    if (library_ != nullptr) dlclose(library_);
+  }
+
+  void* library_ = nullptr;
+  LADSPA_Descriptor_Function descriptorAt_ = nullptr;
+};
+
+TEST_F(LadspaPluginTest, ListsTheFourPlugInsWithTheirPorts) {
+  const struct {
+    const char* label;
+    unsigned long ports;
+  } expected[] = {
+      {"sonquet_bass_boost_mono", 4},
+      {"sonquet_bass_boost_stereo", 6},
+      {"sonquet_variable_filters_mono", 6},
+      {"sonquet_variable_filters_stereo", 8},
+  };
+  for (unsigned long i = 0; i < std::size(expected); ++i) {
+    const LADSPA_Descriptor* descriptor = descriptorAt_(i);
+    ASSERT_NE(descriptor, nullptr) << i;
+    EXPECT_EQ(std::string(descriptor->Label), expected[i].label);
+    EXPECT_EQ(descriptor->PortCount, expected[i].ports);
+    EXPECT_EQ(descriptor->UniqueID, descriptorAt_(0)->UniqueID + i);
+  }
+  EXPECT_EQ(descriptorAt_(std::size(expected)), nullptr);
+}
+
+TEST_F(LadspaPluginTest, RefusesRatesTheEngineCannotRunAt) {
+  const LADSPA_Descriptor* descriptor = descriptorAt_(0);
+  EXPECT_EQ(descriptor->instantiate(descriptor, 0), nullptr);
+  EXPECT_EQ(descriptor->instantiate(descriptor, 1ul << 31), nullptr);
+}
+
+// Variable Filters mono, in place, with its controls moved between runs:
+// each run designs from the controls it finds, as the player's next
+// process call does; a NaN control runs at the store's default.
+TEST_F(LadspaPluginTest, AMovedControlRedesignsAtTheNextRun) {
+  constexpr int32_t kRate = 48000;
+  constexpr int32_t kPiece = 1500;
+  const LADSPA_Descriptor* descriptor = descriptorAt_(2);
+  LADSPA_Handle instance = descriptor->instantiate(descriptor, kRate);
+  ASSERT_NE(instance, nullptr);
+
+  const std::vector<int16_t> noise = test::Noise(3 * kPiece, 3);
+  std::vector<float> samples(noise.size());
+  for (size_t i = 0; i < noise.size(); ++i) samples[i] = static_cast<float>(noise[i]) / 32768.0f;
+  float frequency = 0;
+  float gain = 0;
+  float type = 0;
+  float q = 0;
+  float* controls[] = {&frequency, &gain, &type, &q};
+  for (unsigned long port = 0; port < 4; ++port) descriptor->connect_port(instance, 2 + port, controls[port]);
+
+  const dsp::VariableFiltersParams settings[] = {
+      {800, 9, 3, 2.0}, {5000, -12, 2, 0.7}, {60, 12, 7, 1.0}};
+  const float controlValues[][4] = {{800, 9, 3, 2}, {5000, -12, 2, 0.7f}, {60, 12, 7, NAN}};
+  std::vector<int16_t> reference = noise;
+  dsp::BiquadState state;
+  for (int32_t piece = 0; piece < 3; ++piece) {
+    frequency = controlValues[piece][0];
+    gain = controlValues[piece][1];
+    type = controlValues[piece][2];
+    q = controlValues[piece][3];
+    float* data = samples.data() + piece * kPiece;
+    descriptor->connect_port(instance, 0, data);
+    descriptor->connect_port(instance, 1, data);
+    descriptor->run(instance, kPiece);
+    dsp::VariableFiltersProcess(state, settings[piece], reference.data() + piece * kPiece, kPiece,
+                                1, 16, kRate);
+  }
+  descriptor->cleanup(instance);
+
+  for (size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
+  }
+}
+
+}  // namespace
+}  // namespace sonquet

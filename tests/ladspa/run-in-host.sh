@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs sonquet-ladspa.so in a real LADSPA host on 16-bit WAVs made by
+# sonquet-host generate, and requires sample for sample what
+# `sonquet-host process` writes from the same file at the same settings.
+#
+#   run-in-host.sh HOST SONQUET_HOST LADSPA_LIBRARY SAME_SAMPLES
+#
+# HOST is applyplugin, ffmpeg or gstreamer. Exits 77 (skipped) when the
+# host program is not installed.
+set -euo pipefail
+
+host=$1 sonquet_host=$2 library=$3 same_samples=$4
+skip=77
+
+case $host in
+  applyplugin) needed=applyplugin ;;
+  ffmpeg) needed=ffmpeg ;;
+  gstreamer) needed=gst-launch-1.0 ;;
+  *) echo "unknown host $host" >&2; exit 2 ;;
+esac
+if ! command -v "$needed" >/dev/null; then
+  echo "SKIP: $needed is not installed (scripts/install-packages.sh installs it)"
+  exit $skip
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# A throwaway store: nothing of the user's is read or written.
+export SONQUET_REGISTRY=$work/registry
+export LADSPA_PATH
+LADSPA_PATH=$(dirname "$library")
+export GST_REGISTRY=$work/gstreamer-registry.bin
+
+for channels in 1 2; do
+  "$sonquet_host" generate pink "$work/in$channels.wav" --channels $channels --seconds 0.5 \
+    --level -3 >/dev/null
+done
+
+# Runs the plug-in LABEL on IN into OUT with the controls in port order.
+run_host() {
+  local label=$1 in=$2 out=$3
+  shift 3
+  case $host in
+    applyplugin)
+      applyplugin "$in" "$out" "$library" "$label" "$@" ;;
+    ffmpeg)
+      local controls="" i=0
+      for value in "$@"; do
+        controls+="${controls:+|}c$i=$value"
+        i=$((i + 1))
+      done
+      ffmpeg -nostdin -v error -y -i "$in" \
+        -af "ladspa=file=$library:plugin=$label:controls=$controls" -c:a pcm_s16le "$out" ;;
+    gstreamer)
+      local names=(frequency gain type q) properties=() i=0
+      for value in "$@"; do
+        properties+=("${names[$i]}=$value")
+        i=$((i + 1))
+      done
+      # Dithering would add noise on the way back to 16-bit.
+      gst-launch-1.0 -q filesrc location="$in" ! wavparse ! audioconvert \
+        ! "ladspa-sonquet-ladspa-so-${label//_/-}" "${properties[@]}" \
+        ! audioconvert dithering=none noise-shaping=none ! audio/x-raw,format=S16LE \
+        ! wavenc ! filesink location="$out" ;;
+  esac
+}
+
+failures=0
+# module channels frequency gain [type q]
+cases=(
+  "bass-boost 1 60 15"
+  "bass-boost 2 150 -12"
+  "bass-boost 2 21932 6"
+  "variable-filters 1 1000 -6 7 0.7"
+  "variable-filters 2 60 15 0 1"
+  "variable-filters 2 2500 3 1 2.5"
+  "variable-filters 1 440 0 4 10"
+  "variable-filters 2 8000 -9 6 0.33"
+)
+for case in "${cases[@]}"; do
+  read -r module channels frequency gain type q <<<"$case"
+  layout=$([[ $channels == 1 ]] && echo mono || echo stereo)
+  label="sonquet_${module//-/_}_$layout"
+  in=$work/in$channels.wav
+  options=(--module "$module" --frequency "$frequency" --gain "$gain")
+  controls=("$frequency" "$gain")
+  if [[ $module == variable-filters ]]; then
+    options+=(--type "$type" --q "$q")
+    controls+=("$type" "$q")
+  fi
+  "$sonquet_host" process --quiet "${options[@]}" "$in" "$work/expected.wav"
+  run_host "$label" "$in" "$work/actual.wav" "${controls[@]}" >/dev/null
+  if "$same_samples" "$work/expected.wav" "$work/actual.wav"; then
+    echo "ok: $label ${controls[*]}"
+  else
+    echo "FAIL: $label ${controls[*]} differs from sonquet-host process ${options[*]}"
+    failures=$((failures + 1))
+  fi
+done
+exit $((failures > 0))
