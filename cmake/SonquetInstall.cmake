@@ -33,7 +33,8 @@ endfunction()
 # A test that installs the build into a temporary prefix and runs the
 # installed host there, with nothing of the build tree on its search paths.
 function(sonquet_add_install_test)
-  if(SONQUET_BUILD_LADSPA)
+  # A LADSPA host loads the plug-in; one built with the sanitizers it cannot.
+  if(SONQUET_BUILD_LADSPA AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     set(ladspa_dir ${SONQUET_LADSPA_DIR})
   endif()
   add_test(NAME install_layout
