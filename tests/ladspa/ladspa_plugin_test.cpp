@@ -3,6 +3,7 @@
 #include <ladspa.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,21 @@ class LadspaPluginTest : public ::testing::Test {
   void* library_ = nullptr;
   LADSPA_Descriptor_Function descriptorAt_ = nullptr;
 };
+
+TEST(LadspaLibraryTest, ExportsOnlyTheDescriptorFunction) {
+  const std::string command = std::string("nm -D --defined-only ") + SONQUET_LADSPA_LIBRARY;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> symbols;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    text = text.substr(0, text.find_last_not_of("\r\n") + 1);
+    symbols.push_back(text.substr(text.find_last_of(' ') + 1));
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(symbols, std::vector<std::string>{"ladspa_descriptor"});
+}
 
 TEST_F(LadspaPluginTest, ListsTheFourPlugInsWithTheirPorts) {
   const struct {
