@@ -1,5 +1,7 @@
 #include "sonquet/adapters/engine_instance.h"
 
+#include <algorithm>
+
 #include "sonquet/adapters/pcm16.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
@@ -13,8 +15,7 @@ constexpr int32_t kBitsPerSample = 16;
 
 EngineInstance::EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate)
     : effect_(effect),
-      channelCount_(channelCount < 1 ? 1 : channelCount > dsp::kMaxChannels ? dsp::kMaxChannels
-                                                                            : channelCount),
+      channelCount_(std::clamp(channelCount, 1, dsp::kMaxChannels)),
       sampleRate_(sampleRate),
       settings_(DefaultSettings()) {}
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "sonquet/dsp/biquad_design.h"
+#include "sonquet/dsp/filter_type.h"
 #include "sonquet/ui/slider_mapping.h"
 
 // The effect parameters an engine instance runs at, in user units, and the
@@ -16,8 +17,8 @@ inline constexpr int32_t kMinFrequencyHz = ui::kLowestSliderFrequencyHz;
 inline constexpr int32_t kMaxFrequencyHz = ui::kHighestSliderFrequencyHz;
 inline constexpr int32_t kMinGainDb = -ui::kGainSliderOffset;
 inline constexpr int32_t kMaxGainDb = ui::kGainSliderMax - ui::kGainSliderOffset;
-inline constexpr int32_t kMinType = 0;  // dsp::FilterType::kGlobalPreamp
-inline constexpr int32_t kMaxType = 7;  // dsp::FilterType::kPeaking
+inline constexpr int32_t kMinType = static_cast<int32_t>(dsp::FilterType::kGlobalPreamp);
+inline constexpr int32_t kMaxType = static_cast<int32_t>(dsp::FilterType::kPeaking);
 inline constexpr double kMinQ = dsp::kMinQ;
 inline constexpr double kMaxQ = 100.0;
 
