@@ -22,6 +22,14 @@ if ! command -v "$needed" >/dev/null; then
   echo "SKIP: $needed is not installed (scripts/install-packages.sh installs it)"
   exit $skip
 fi
+if [[ $host == ffmpeg ]] && ! grep -qw ladspa <<<"$(ffmpeg -hide_banner -filters 2>/dev/null)"; then
+  echo "SKIP: this ffmpeg has no ladspa filter"
+  exit $skip
+fi
+if [[ $host == gstreamer ]] && ! gst-inspect-1.0 ladspa >/dev/null 2>&1; then
+  echo "SKIP: GStreamer has no LADSPA element (gstreamer1.0-plugins-bad)"
+  exit $skip
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
