@@ -23,7 +23,7 @@ link_flags=$(dpkg-buildflags --get LDFLAGS)
 # folder takes them too.
 cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="${cxx_flags}" -DCMAKE_EXE_LINKER_FLAGS="${link_flags}" \
-  -DCMAKE_SHARED_LINKER_FLAGS="${link_flags}" \
+  -DCMAKE_SHARED_LINKER_FLAGS="${link_flags}" -DCMAKE_MODULE_LINKER_FLAGS="${link_flags}" \
   -DSONQUET_BUILD_TESTS=OFF -DSONQUET_BUILD_BENCHMARKS=OFF
 cmake --build "${build}" -j "$(nproc)"
 rm -f "${build}"/*.deb
@@ -83,6 +83,17 @@ if cmp -s "${work}/in.wav" "${work}/out.wav"; then
   echo "FAIL: the installed host left the audio unchanged" >&2
   exit 1
 fi
+# The installed LADSPA plug-in, found in the folder Debian's LADSPA hosts
+# search, gives the samples the installed host gives.
+"${host}" process "${work}/in.wav" "${work}/expected.wav" --module bass-boost \
+  --frequency 80 --gain 9 --quiet
+LADSPA_PATH=/usr/lib/ladspa applyplugin "${work}/in.wav" "${work}/ladspa.wav" \
+  sonquet-ladspa.so sonquet_bass_boost_stereo 80 9 >/dev/null
+for wav in expected ladspa; do
+  ffmpeg -nostdin -v error -i "${work}/${wav}.wav" -f s16le "${work}/${wav}.raw"
+done
+cmp -s "${work}/expected.raw" "${work}/ladspa.raw" \
+  || { echo "FAIL: the installed LADSPA plug-in differs from the installed host" >&2; exit 1; }
 gzip -dc /usr/share/man/man1/sonquet-host.1.gz | groff -man -Tutf8 -z \
   || { echo "FAIL: the installed manual page does not format" >&2; exit 1; }
 [[ -f /usr/share/bash-completion/completions/sonquet-host ]] \
