@@ -4,11 +4,11 @@
 
 namespace sonquet::adapters {
 
-int16_t Pcm16FromFloat(float sample) {
+int16_t Pcm16FromFloat(double sample) {
   if (std::isnan(sample)) return 0;
   // Clamped before the conversion: a value out of int16_t's range does not
-  // convert. The product is exact in double.
-  const double scaled = std::nearbyint(static_cast<double>(sample) * 32768.0);
+  // convert.
+  const double scaled = std::nearbyint(sample * 32768.0);
   if (scaled >= 32767.0) return 32767;
   if (scaled <= -32768.0) return -32768;
   return static_cast<int16_t>(scaled);

@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "float_samples.h"
 #include "host_error.h"
+#include "sonquet/adapters/pcm16.h"
 
 namespace sonquet::host {
 namespace {
@@ -91,9 +91,8 @@ int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
   if (floatSamples_) {
     floatBuffer_.resize(static_cast<size_t>(frames * format_.channels));
     got = sf_readf_double(file_, floatBuffer_.data(), frames);
-    if (got > 0) {
-      ConvertToPcm16({floatBuffer_.data(), static_cast<size_t>(got * format_.channels)}, samples);
-    }
+    const auto count = static_cast<size_t>(std::max<sf_count_t>(got, 0) * format_.channels);
+    for (size_t i = 0; i < count; ++i) samples[i] = adapters::Pcm16FromFloat(floatBuffer_[i]);
   } else {
     got = sf_readf_short(file_, samples, frames);
   }

@@ -21,7 +21,7 @@ struct AudioFormat {
 };
 
 // Decodes any file libsndfile reads (WAV, FLAC, Ogg, MP3, ...). Float and
-// double samples are converted at full scale (float_samples.h).
+// double samples are converted at full scale (sonquet/adapters/pcm16.h).
 class AudioReader {
  public:
   explicit AudioReader(const std::filesystem::path& path);

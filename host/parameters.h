@@ -5,9 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "sonquet/dsp/biquad_design.h"
+#include "sonquet/adapters/effect_settings.h"
 #include "sonquet/settings/settings_table.h"
-#include "sonquet/ui/slider_mapping.h"
 
 // The four effect parameters in the units people use (Hz, dB, Q, type by
 // name) and their stored numbers (settings_table.h). The process options and
@@ -22,12 +21,12 @@ inline constexpr std::array<std::string_view, 8> kTypeNames = {
 
 // Accepted ranges, in user units: those of the configuration dialogs'
 // sliders, so the host offers what the player offers. Q has no slider.
-inline constexpr int32_t kMinFrequencyHz = ui::kLowestSliderFrequencyHz;
-inline constexpr int32_t kMaxFrequencyHz = ui::kHighestSliderFrequencyHz;
-inline constexpr int32_t kMinGainDb = -ui::kGainSliderOffset;
-inline constexpr int32_t kMaxGainDb = ui::kGainSliderMax - ui::kGainSliderOffset;
-inline constexpr double kMinQ = dsp::kMinQ;  // below it the library designs with Q = 1
-inline constexpr double kMaxQ = 100.0;
+using adapters::kMaxFrequencyHz;
+using adapters::kMaxGainDb;
+using adapters::kMaxQ;
+using adapters::kMinFrequencyHz;
+using adapters::kMinGainDb;
+using adapters::kMinQ;  // below it the library designs with Q = 1
 
 // The stored number a setting holds until one is stored (settings_table.h).
 int32_t DefaultStored(settings::Setting setting);
