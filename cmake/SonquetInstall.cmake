@@ -33,13 +33,18 @@ endfunction()
 # A test that installs the build into a temporary prefix and runs the
 # installed host there, with nothing of the build tree on its search paths.
 function(sonquet_add_install_test)
-  # A LADSPA host loads the plug-in; one built with the sanitizers it cannot.
+  # A LADSPA or LV2 host loads the plug-in; one built with the sanitizers it
+  # cannot. "-" skips the LADSPA checks.
+  set(ladspa_dir -)
   if(SONQUET_BUILD_LADSPA AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     set(ladspa_dir ${SONQUET_LADSPA_DIR})
   endif()
+  if(SONQUET_BUILD_LV2 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    set(lv2_dir ${SONQUET_LV2_DIR})
+  endif()
   add_test(NAME install_layout
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-install.sh ${PROJECT_BINARY_DIR}
-            ${SONQUET_INSTALL_PLUGIN_DIR} ${CMAKE_INSTALL_BINDIR} ${ladspa_dir})
+            ${SONQUET_INSTALL_PLUGIN_DIR} ${CMAKE_INSTALL_BINDIR} ${ladspa_dir} ${lv2_dir})
   set_tests_properties(install_layout PROPERTIES
     LABELS install TIMEOUT 300
     ENVIRONMENT "CMAKE_COMMAND=${CMAKE_COMMAND};READELF=${CMAKE_READELF}")

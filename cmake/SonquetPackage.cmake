@@ -38,8 +38,8 @@ processor.
 This package contains sonquet-host, a command-line program that generates
 test signals, runs audio files through either effect, configures and
 stores their settings, with its manual page and bash completion, and the
-effect library it loads; and both effects as LADSPA plug-ins, mono and
-stereo, for any LADSPA host.]=])
+effect library it loads; and both effects as LADSPA plug-ins and as an
+LV2 bundle, mono and stereo, for any LADSPA or LV2 host.]=])
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${SONQUET_PACKAGE_RELEASE})

@@ -7,15 +7,18 @@
 # (install_layout); CMAKE_COMMAND and READELF may name the tools. With
 # LADSPA_DIR, sonquet-ladspa.so there finds the platform library in
 # PLUGIN_DIR through its RUNPATH, and a LADSPA host loads it from the prefix.
+# With LV2_DIR, so does the sonquet.lv2 bundle there, in an LV2 host.
 #
-#   scripts/check-install.sh BUILD_DIR PLUGIN_DIR BIN_DIR [LADSPA_DIR]
-#     PLUGIN_DIR, BIN_DIR, LADSPA_DIR: the install folders, relative to the prefix
+#   scripts/check-install.sh BUILD_DIR PLUGIN_DIR BIN_DIR [LADSPA_DIR [LV2_DIR]]
+#     PLUGIN_DIR, BIN_DIR, LADSPA_DIR, LV2_DIR: the install folders, relative
+#     to the prefix; LADSPA_DIR "-" skips the LADSPA checks
 set -euo pipefail
 
 build=$(realpath "$1")
 plugin_dir=$2
 bin_dir=$3
 ladspa_dir=${4:-}
+lv2_dir=${5:-}
 cmake=${CMAKE_COMMAND:-cmake}
 readelf=${READELF:-readelf}
 source_dir=$(realpath "$(dirname "$0")/..")
@@ -81,7 +84,7 @@ loaded_from_prefix process
 if cmp -s "${work}/in.wav" "${work}/out.wav"; then fail "process left the audio unchanged"; fi
 [[ ! -e ${SONQUET_REGISTRY} ]] || fail "process wrote a settings store"
 
-if [[ -n ${ladspa_dir} ]]; then
+if [[ -n ${ladspa_dir} && ${ladspa_dir} != - ]]; then
   ladspa="${prefix}/${ladspa_dir}/sonquet-ladspa.so"
   if [[ -f ${ladspa} ]]; then
     dynamic=$("${readelf}" -d "${ladspa}")
@@ -102,6 +105,33 @@ if [[ -n ${ladspa_dir} ]]; then
     fi
   else
     fail "${ladspa} not installed"
+  fi
+fi
+
+if [[ -n ${lv2_dir} ]]; then
+  bundle="${prefix}/${lv2_dir}/sonquet.lv2"
+  lv2="${bundle}/sonquet.so"
+  if [[ -f ${lv2} && -f ${bundle}/manifest.ttl && -f ${bundle}/sonquet.ttl ]]; then
+    dynamic=$("${readelf}" -d "${lv2}")
+    runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p' <<<"${dynamic}")
+    expected_runpath="\$ORIGIN/$(realpath -m --relative-to="/${lv2_dir}/sonquet.lv2" "/${plugin_dir}")"
+    [[ ${runpath} == "${expected_runpath}" ]] \
+      || fail "sonquet.lv2/sonquet.so RUNPATH is '${runpath}', not '${expected_runpath}'"
+    if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
+      fail "sonquet.lv2/sonquet.so still names the build or source tree"
+    fi
+    if command -v lv2apply >/dev/null; then
+      LV2_PATH="${prefix}/${lv2_dir}" LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" \
+        lv2apply -i "${work}/in.wav" -o "${work}/lv2.wav" urn:sonquet:bass-boost-stereo \
+        >"${work}/out.log" 2>&1 \
+        || { cat "${work}/out.log" >&2; fail "lv2apply cannot run ${bundle}"; }
+      platform=$(cat "${work}"/loader.* | sed -n 's/.*calling init: \(.*libsonquet_platform.so\)$/\1/p')
+      [[ -n ${platform} && $(realpath "${platform}") == "${folder}/libsonquet_platform.so" ]] \
+        || fail "sonquet.lv2/sonquet.so did not load libsonquet_platform.so from ${folder}"
+      rm -f "${work}"/loader.*
+    fi
+  else
+    fail "${bundle} not installed whole"
   fi
 fi
 

@@ -9,8 +9,9 @@ packages=(cmake g++ make pkg-config binutils
           libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libcli11-dev libncurses-dev
           tmux groff-base strace valgrind
-          ladspa-sdk ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base pipewire-bin
-          gstreamer1.0-plugins-good gstreamer1.0-plugins-bad "$@")
+          ladspa-sdk ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base
+          gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+          lv2-dev lilv-utils sordi pipewire-bin "$@")
 
 missing=()
 for package in "${packages[@]}"; do

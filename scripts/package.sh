@@ -94,6 +94,14 @@ for wav in expected ladspa; do
 done
 cmp -s "${work}/expected.raw" "${work}/ladspa.raw" \
   || { echo "FAIL: the installed LADSPA plug-in differs from the installed host" >&2; exit 1; }
+# So does the installed LV2 bundle, in the folder Debian's LV2 hosts search,
+# on float samples (lv2apply's libsndfile writes 16-bit at a scale of 32767).
+ffmpeg -nostdin -v error -i "${work}/in.wav" -c:a pcm_f32le "${work}/in-float.wav"
+LV2_PATH=/usr/lib/lv2 lv2apply -i "${work}/in-float.wav" -o "${work}/lv2.wav" \
+  -c frequency 80 -c gain 9 urn:sonquet:bass-boost-stereo >/dev/null
+ffmpeg -nostdin -v error -i "${work}/lv2.wav" -f s16le "${work}/lv2.raw"
+cmp -s "${work}/expected.raw" "${work}/lv2.raw" \
+  || { echo "FAIL: the installed LV2 plug-in differs from the installed host" >&2; exit 1; }
 gzip -dc /usr/share/man/man1/sonquet-host.1.gz | groff -man -Tutf8 -z \
   || { echo "FAIL: the installed manual page does not format" >&2; exit 1; }
 [[ -f /usr/share/bash-completion/completions/sonquet-host ]] \

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs sonquet-ladspa.so in a real LADSPA host on 16-bit WAVs made by
-# sonquet-host generate, and requires sample for sample what
-# `sonquet-host process` writes from the same file at the same settings.
+# Runs sonquet-ladspa.so in a real LADSPA host, or the sonquet.lv2 bundle in
+# a real LV2 host, on 16-bit WAVs made by sonquet-host generate, and requires
+# sample for sample what `sonquet-host process` writes from the same file at
+# the same settings.
 #
-#   run-in-host.sh HOST SONQUET_HOST LADSPA_LIBRARY SAME_SAMPLES
+#   run-in-host.sh HOST SONQUET_HOST PLUGIN SAME_SAMPLES
 #
-# HOST is applyplugin, ffmpeg or gstreamer. Exits 77 (skipped) when the
-# host program is not installed.
+# HOST is applyplugin, ffmpeg or gstreamer with PLUGIN the LADSPA library,
+# or lv2apply or ffmpeg-lv2 with PLUGIN the LV2 bundle folder. Exits 77
+# (skipped) when the host program is not installed.
 set -euo pipefail
 
 host=$1 sonquet_host=$2 library=$3 same_samples=$4
@@ -14,16 +16,23 @@ skip=77
 
 case $host in
   applyplugin) needed=applyplugin ;;
-  ffmpeg) needed=ffmpeg ;;
+  ffmpeg | ffmpeg-lv2) needed=ffmpeg ;;
+  lv2apply) needed="lv2apply ffmpeg" ;;
   gstreamer) needed=gst-launch-1.0 ;;
   *) echo "unknown host $host" >&2; exit 2 ;;
 esac
-if ! command -v "$needed" >/dev/null; then
-  echo "SKIP: $needed is not installed (scripts/install-packages.sh installs it)"
-  exit $skip
-fi
+for program in $needed; do
+  if ! command -v "$program" >/dev/null; then
+    echo "SKIP: $program is not installed (scripts/install-packages.sh installs it)"
+    exit $skip
+  fi
+done
 if [[ $host == ffmpeg ]] && ! grep -qw ladspa <<<"$(ffmpeg -hide_banner -filters 2>/dev/null)"; then
   echo "SKIP: this ffmpeg has no ladspa filter"
+  exit $skip
+fi
+if [[ $host == ffmpeg-lv2 ]] && ! grep -qw lv2 <<<"$(ffmpeg -hide_banner -filters 2>/dev/null)"; then
+  echo "SKIP: this ffmpeg has no lv2 filter"
   exit $skip
 fi
 if [[ $host == gstreamer ]] && ! gst-inspect-1.0 ladspa >/dev/null 2>&1; then
@@ -37,6 +46,9 @@ trap 'rm -rf "$work"' EXIT
 export SONQUET_REGISTRY=$work/registry
 export LADSPA_PATH
 LADSPA_PATH=$(dirname "$library")
+# The folder holding the bundle, and nothing installed on the system.
+export LV2_PATH
+LV2_PATH=$(dirname "$library")
 export GST_REGISTRY=$work/gstreamer-registry.bin
 
 for channels in 1 2; do
@@ -48,7 +60,33 @@ done
 run_host() {
   local label=$1 in=$2 out=$3
   shift 3
+  local names=(frequency gain type q)
+  # sonquet_bass_boost_mono is urn:sonquet:bass-boost-mono.
+  local uri="urn:sonquet:${label#sonquet_}"
+  uri=${uri//_/-}
   case $host in
+    lv2apply)
+      local controls=() i=0
+      for value in "$@"; do
+        controls+=(-c "${names[$i]}" "$value")
+        i=$((i + 1))
+      done
+      # lv2apply writes in its input's format, and libsndfile would write
+      # 16-bit at a scale of 32767: the plug-in runs on float files, whose
+      # samples ffmpeg converts exactly from and to 16-bit.
+      ffmpeg -nostdin -v error -y -i "$in" -c:a pcm_f32le "$work/in-float.wav"
+      lv2apply -i "$work/in-float.wav" -o "$work/out-float.wav" "${controls[@]}" "$uri"
+      ffmpeg -nostdin -v error -y -i "$work/out-float.wav" -c:a pcm_s16le "$out" ;;
+    ffmpeg-lv2)
+      local controls="" i=0
+      for value in "$@"; do
+        controls+="${controls:+|}${names[$i]}=$value"
+        i=$((i + 1))
+      done
+      # Escaped twice: once for the filter graph, once for the option.
+      local escaped_uri=${uri//:/\\\\:}
+      ffmpeg -nostdin -v error -y -i "$in" \
+        -af "lv2=p=$escaped_uri:c=$controls" -c:a pcm_s16le "$out" ;;
     applyplugin)
       applyplugin "$in" "$out" "$library" "$label" "$@" ;;
     ffmpeg)
@@ -60,7 +98,7 @@ run_host() {
       ffmpeg -nostdin -v error -y -i "$in" \
         -af "ladspa=file=$library:plugin=$label:controls=$controls" -c:a pcm_s16le "$out" ;;
     gstreamer)
-      local names=(frequency gain type q) properties=() i=0
+      local properties=() i=0
       for value in "$@"; do
         properties+=("${names[$i]}=$value")
         i=$((i + 1))
