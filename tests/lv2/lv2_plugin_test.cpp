@@ -1,0 +1,115 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "signals.h"
+#include "sonquet/dsp/variable_filters.h"
+
+// The bundle's sonquet.so as an LV2 host sees it: loaded with dlopen,
+// driven only through its descriptors.
+
+namespace sonquet {
+namespace {
+
+using DescriptorFunction = const LV2_Descriptor* (*)(uint32_t);
+
+class Lv2PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = dlopen(SONQUET_LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    descriptorAt_ = reinterpret_cast<DescriptorFunction>(dlsym(library_, "lv2_descriptor"));
+    ASSERT_NE(descriptorAt_, nullptr);
+  }
+  void TearDown() override {
+    if (library_ != nullptr) dlclose(library_);
+  }
+
+  void* library_ = nullptr;
+  DescriptorFunction descriptorAt_ = nullptr;
+};
+
+TEST(Lv2LibraryTest, ExportsOnlyTheDescriptorFunction) {
+  const std::string command = std::string("nm -D --defined-only ") + SONQUET_LV2_LIBRARY;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> symbols;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    text = text.substr(0, text.find_last_not_of("\r\n") + 1);
+    symbols.push_back(text.substr(text.find_last_of(' ') + 1));
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(symbols, std::vector<std::string>{"lv2_descriptor"});
+}
+
+TEST_F(Lv2PluginTest, ListsTheFourPlugInsByTheirStableUris) {
+  const char* expected[] = {"urn:sonquet:bass-boost-mono", "urn:sonquet:bass-boost-stereo",
+                            "urn:sonquet:variable-filters-mono",
+                            "urn:sonquet:variable-filters-stereo"};
+  for (uint32_t i = 0; i < std::size(expected); ++i) {
+    const LV2_Descriptor* descriptor = descriptorAt_(i);
+    ASSERT_NE(descriptor, nullptr) << i;
+    EXPECT_EQ(std::string(descriptor->URI), expected[i]);
+  }
+  EXPECT_EQ(descriptorAt_(std::size(expected)), nullptr);
+}
+
+// Rates arrive as doubles: none of these may reach the engine, nor an
+// out-of-range conversion to int.
+TEST_F(Lv2PluginTest, RefusesRatesTheEngineCannotRunAt) {
+  const LV2_Descriptor* descriptor = descriptorAt_(0);
+  const double rates[] = {0.0, -48000.0, 0.4, 2147483648.0,
+                          std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+  for (double rate : rates) {
+    EXPECT_EQ(descriptor->instantiate(descriptor, rate, "", nullptr), nullptr) << rate;
+  }
+}
+
+// Variable Filters mono, in place, with its controls moved between runs:
+// each run designs from the controls it finds, as the player's next
+// process call does; a NaN control runs at the store's default.
+TEST_F(Lv2PluginTest, AMovedControlRedesignsAtTheNextRun) {
+  constexpr int32_t kRate = 48000;
+  constexpr int32_t kPiece = 1500;
+  const LV2_Descriptor* descriptor = descriptorAt_(2);
+  LV2_Handle instance = descriptor->instantiate(descriptor, kRate, "", nullptr);
+  ASSERT_NE(instance, nullptr);
+
+  const std::vector<int16_t> noise = test::Noise(3 * kPiece, 3);
+  std::vector<float> samples(noise.size());
+  for (size_t i = 0; i < noise.size(); ++i) samples[i] = static_cast<float>(noise[i]) / 32768.0f;
+  float controls[4] = {};
+  for (uint32_t port = 0; port < 4; ++port) descriptor->connect_port(instance, 2 + port, &controls[port]);
+
+  const dsp::VariableFiltersParams settings[] = {
+      {800, 9, 3, 2.0}, {5000, -12, 2, 0.7}, {60, 12, 7, 1.0}};
+  const float controlValues[][4] = {{800, 9, 3, 2}, {5000, -12, 2, 0.7f}, {60, 12, 7, NAN}};
+  std::vector<int16_t> reference = noise;
+  dsp::BiquadState state;
+  for (int32_t piece = 0; piece < 3; ++piece) {
+    for (int control = 0; control < 4; ++control) controls[control] = controlValues[piece][control];
+    float* data = samples.data() + piece * kPiece;
+    descriptor->connect_port(instance, 0, data);
+    descriptor->connect_port(instance, 1, data);
+    descriptor->run(instance, kPiece);
+    dsp::VariableFiltersProcess(state, settings[piece], reference.data() + piece * kPiece, kPiece,
+                                1, 16, kRate);
+  }
+  descriptor->cleanup(instance);
+
+  for (size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
+  }
+}
+
+}  // namespace
+}  // namespace sonquet
