@@ -1,5 +1,4 @@
 #include <charconv>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
