@@ -81,7 +81,10 @@ void WriteControlPorts(std::ostream& out, const PluginLayout& plugin) {
     out << " ;\n        lv2:scalePoint [ rdfs:label \"" << kTypeNames[type - adapters::kMinType]
         << "\" ; rdf:value " << type << " ]";
   }
-  out << "\n    ]";
+  // A response is a choice, not a quantity: a unit of its own that hosts
+  // render as the bare index beside the scale point's name.
+  out << " ;\n        units:unit [ a units:Unit ; rdfs:label \"response\" ; units:render \"%d\" ]"
+      << "\n    ]";
   begin("q", "Q");
   out << "        lv2:default " << Decimal(defaults.q) << " ;\n"
       << "        lv2:minimum " << Decimal(adapters::kMinQ) << " ;\n"
