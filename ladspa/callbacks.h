@@ -1,23 +1,17 @@
 #pragma once
 #include <ladspa.h>
 
-#include "sonquet/adapters/effect_settings.h"
+#include "sonquet/adapters/ported_instance.h"
 
-// The LADSPA instance callbacks, shared by the four descriptors. A
-// descriptor's ImplementationData points at its PluginLayout.
+// The LADSPA instance callbacks, shared by the four descriptors; each
+// instance is a PortedInstance.
 
 namespace sonquet::ladspa {
 
-// Ports in order: the audio inputs, the audio outputs, then the controls
-// (frequency, gain and, for Variable Filters, type and Q).
-enum class Control { kFrequency, kGain, kType, kQ };
-inline constexpr unsigned long kMostControls = 4;
-
-struct PluginLayout {
-  adapters::Effect effect;
-  unsigned long channelCount;  // audio inputs, and as many outputs
-  unsigned long controlCount;  // 2 for Bass Boost, 4 for Variable Filters
-};
+// A descriptor's ImplementationData: the plug-in's ports in the shared order.
+using PluginLayout = adapters::PortLayout;
+using adapters::Control;
+using adapters::kMostControls;
 
 // Main thread: allocates. Null for a rate of 0 or above 2^31 - 1 Hz.
 LADSPA_Handle Instantiate(const LADSPA_Descriptor* descriptor, unsigned long sampleRate);

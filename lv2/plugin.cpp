@@ -6,43 +6,11 @@
 #include <new>
 
 #include "plugins.h"
-#include "sonquet/adapters/engine_instance.h"
 
 // The LV2 callbacks of the four plug-ins, each instance on its own engine.
 
 namespace sonquet::lv2 {
 namespace {
-
-struct Instance {
-  Instance(const PluginLayout& layout, int32_t sampleRate)
-      : layout(layout),
-        engine(layout.effect, static_cast<int32_t>(layout.channelCount), sampleRate) {}
-
-  const PluginLayout& layout;
-  adapters::EngineInstance engine;
-  const float* inputs[dsp::kMaxChannels] = {};
-  float* outputs[dsp::kMaxChannels] = {};
-  // Unconnected controls keep their defaults.
-  const float* controls[kMostControls] = {};
-};
-
-adapters::EffectSettings ReadControls(const Instance& instance) {
-  adapters::EffectSettings settings = adapters::DefaultSettings();
-  auto control = [&](Control which) { return instance.controls[static_cast<std::size_t>(which)]; };
-  if (const float* value = control(Control::kFrequency)) {
-    settings.frequencyHz = adapters::FrequencyFromControl(*value);
-  }
-  if (const float* value = control(Control::kGain)) {
-    settings.gainDb = adapters::GainFromControl(*value);
-  }
-  if (const float* value = control(Control::kType)) {
-    settings.type = adapters::TypeFromControl(*value);
-  }
-  if (const float* value = control(Control::kQ)) {
-    settings.q = adapters::QFromControl(*value);
-  }
-  return settings;
-}
 
 const PluginLayout* LayoutOf(const LV2_Descriptor* descriptor);
 
@@ -53,35 +21,18 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sampleRate, cons
   const PluginLayout* layout = LayoutOf(descriptor);
   if (layout == nullptr || !(sampleRate >= 1.0 && sampleRate <= INT32_MAX)) return nullptr;
   const double whole = std::nearbyint(sampleRate);
-  return new (std::nothrow) Instance(*layout, static_cast<int32_t>(whole));
+  return new (std::nothrow) adapters::PortedInstance(layout->ports, static_cast<int32_t>(whole));
 }
 
-// Any thread the host runs from; stores the pointer only.
 void ConnectPort(LV2_Handle handle, uint32_t port, void* location) {
-  auto& instance = *static_cast<Instance*>(handle);
-  const uint32_t channels = instance.layout.channelCount;
-  auto* data = static_cast<float*>(location);
-  if (port < channels) {
-    instance.inputs[port] = data;
-  } else if (port < 2 * channels) {
-    instance.outputs[port - channels] = data;
-  } else if (port < 2 * channels + instance.layout.controlCount) {
-    instance.controls[port - 2 * channels] = data;
-  }
+  static_cast<adapters::PortedInstance*>(handle)->ConnectPort(port, static_cast<float*>(location));
 }
 
-// Audio thread: reads the controls, redesigns when they changed, filters.
-// No allocation, no lock, no system call.
 void Run(LV2_Handle handle, uint32_t sampleCount) {
-  auto& instance = *static_cast<Instance*>(handle);
-  for (uint32_t c = 0; c < instance.layout.channelCount; ++c) {
-    if (instance.inputs[c] == nullptr || instance.outputs[c] == nullptr) return;
-  }
-  instance.engine.SetSettings(ReadControls(instance));
-  instance.engine.Run(instance.inputs, instance.outputs, sampleCount);
+  static_cast<adapters::PortedInstance*>(handle)->Run(sampleCount);
 }
 
-void Cleanup(LV2_Handle handle) { delete static_cast<Instance*>(handle); }
+void Cleanup(LV2_Handle handle) { delete static_cast<adapters::PortedInstance*>(handle); }
 
 constexpr LV2_Descriptor Describe(const PluginLayout& layout) {
   return LV2_Descriptor{

@@ -29,13 +29,13 @@ constexpr const char* kTypeNames[] = {"global-preamp", "lowpass",  "highpass",  
 static_assert(std::size(kTypeNames) == adapters::kMaxType - adapters::kMinType + 1);
 
 void WriteAudioPorts(std::ostream& out, const PluginLayout& plugin) {
-  const bool stereo = plugin.channelCount == 2;
+  const bool stereo = plugin.ports.channelCount == 2;
   const char* suffixes[] = {"_l", "_r"};
   const char* sides[] = {" L", " R"};
   uint32_t index = 0;
   for (const char* direction : {"Input", "Output"}) {
     const std::string symbol = direction[0] == 'I' ? "in" : "out";
-    for (uint32_t c = 0; c < plugin.channelCount; ++c) {
+    for (uint32_t c = 0; c < plugin.ports.channelCount; ++c) {
       out << (index == 0 ? "    lv2:port [\n" : " , [\n")
           << "        a lv2:AudioPort, lv2:" << direction << "Port ;\n"
           << "        lv2:index " << index << " ;\n"
@@ -49,7 +49,7 @@ void WriteAudioPorts(std::ostream& out, const PluginLayout& plugin) {
 
 void WriteControlPorts(std::ostream& out, const PluginLayout& plugin) {
   const adapters::EffectSettings defaults = adapters::DefaultSettings();
-  uint32_t index = 2 * plugin.channelCount;
+  uint32_t index = 2 * plugin.ports.channelCount;
   auto begin = [&](const char* symbol, const char* name) {
     out << " , [\n"
         << "        a lv2:ControlPort, lv2:InputPort ;\n"
@@ -71,7 +71,7 @@ void WriteControlPorts(std::ostream& out, const PluginLayout& plugin) {
       << "        lv2:portProperty lv2:integer ;\n"
       << "        units:unit units:db\n"
       << "    ]";
-  if (plugin.controlCount < kMostControls) return;
+  if (plugin.ports.controlCount < kMostControls) return;
   begin("type", "Type");
   out << "        lv2:default " << defaults.type << " ;\n"
       << "        lv2:minimum " << adapters::kMinType << " ;\n"
@@ -115,7 +115,7 @@ void WriteDescription(std::ostream& out) {
   for (const PluginLayout& plugin : kPlugins) {
     out << "\n<" << plugin.uri << ">\n"
         << "    a lv2:Plugin, "
-        << (plugin.effect == adapters::Effect::kBassBoost ? "lv2:EQPlugin" : "lv2:FilterPlugin")
+        << (plugin.ports.effect == adapters::Effect::kBassBoost ? "lv2:EQPlugin" : "lv2:FilterPlugin")
         << " ;\n"
         << "    doap:name \"" << plugin.name << "\" ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n";

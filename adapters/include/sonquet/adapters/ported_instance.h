@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+
+#include "sonquet/adapters/effect_settings.h"
+#include "sonquet/adapters/engine_instance.h"
+
+namespace sonquet::adapters {
+
+// The port order every plug-in format shares: the audio inputs, the audio
+// outputs, then the controls (frequency, gain and, for Variable Filters,
+// type and Q).
+enum class Control { kFrequency, kGain, kType, kQ };
+inline constexpr uint32_t kMostControls = 4;
+
+struct PortLayout {
+  Effect effect;
+  uint32_t channelCount;  // audio inputs, and as many outputs
+  uint32_t controlCount;  // 2 for Bass Boost, 4 for Variable Filters
+};
+
+// An engine instance behind the ports a plug-in host connects: the host
+// points each port at its buffer or value, then runs blocks.
+class PortedInstance {
+ public:
+  PortedInstance(const PortLayout& layout, int32_t sampleRate)
+      : layout_(layout), engine_(layout.effect, static_cast<int32_t>(layout.channelCount), sampleRate) {}
+
+  // Any thread the host runs from; stores the pointer only. A port beyond
+  // the layout is ignored.
+  void ConnectPort(uint64_t port, float* location);
+
+  // Audio thread: reads the controls (an unconnected one keeps its default),
+  // redesigns when they changed and filters. Nothing happens while an audio
+  // port is unconnected. No allocation, no lock, no system call.
+  void Run(uint64_t frameCount);
+
+ private:
+  EffectSettings ReadControls() const;
+
+  PortLayout layout_;
+  EngineInstance engine_;
+  const float* inputs_[dsp::kMaxChannels] = {};
+  float* outputs_[dsp::kMaxChannels] = {};
+  const float* controls_[kMostControls] = {};
+};
+
+}  // namespace sonquet::adapters
