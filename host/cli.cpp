@@ -22,6 +22,9 @@
 #include "output_types.h"
 #include "parameters.h"
 #include "plugin_library.h"
+#ifdef SONQUET_HOST_PLOT
+#include "plot_run.h"
+#endif
 #include "process_run.h"
 #include "run_report.h"
 #include "settings_commands.h"
@@ -35,6 +38,15 @@ using settings::Setting;
 
 constexpr const char* kProgramName = "sonquet-host";
 constexpr int32_t kMostBlockFrames = 1 << 20;
+#ifdef SONQUET_HOST_PLOT
+constexpr const char* kCommandRequired =
+    "a command is required: process, configure, about, list, settings, generate, demo or plot "
+    "(see --help)";
+#else
+constexpr const char* kCommandRequired =
+    "a command is required: process, configure, about, list, settings, generate or demo (see "
+    "--help)";
+#endif
 
 // Shared by every command: where the effect library is.
 struct GlobalOptions {
@@ -77,11 +89,62 @@ void RequireModuleUses(const ModuleEntry& module, const std::string& option) {
   }
 }
 
+// The four parameter options, as text until the module is known.
+struct SettingOptions {
+  std::optional<std::string> frequency, gain, type, q;
+};
+
+void AddSettingOptions(CLI::App& app, SettingOptions& options) {
+  app.add_option("--frequency", options.frequency,
+                  "corner or centre frequency, whole Hz (2.5k = 2500), " +
+                      RangeText(kMinFrequencyHz, kMaxFrequencyHz) + " [default: stored, else " +
+                      std::to_string(DefaultStored(Setting::kFrequency)) + "]")
+      ->type_name("HZ")
+      ->check(SettingValidator(Setting::kFrequency));
+  app.add_option("--gain", options.gain,
+                  "gain, whole dB, " + RangeText(kMinGainDb, kMaxGainDb) +
+                      " (negative cuts); Variable Filters applies it to every response, so a "
+                      "lowpass at 15 dB is 15 dB louder in its passband [default: stored, else " +
+                      std::to_string(DefaultStored(Setting::kGain)) + "]")
+      ->type_name("DB")
+      ->check(SettingValidator(Setting::kGain));
+  app.add_option("--type", options.type,
+                  "Variable Filters response, " + TypeIndexRange() + " or " + TypeNameList() +
+                      " [default: stored, else " +
+                      std::string(kTypeNames[static_cast<size_t>(DefaultStored(Setting::kType))]) +
+                      "]")
+      ->type_name("NAME|" + TypeIndexRange())
+      ->check(SettingValidator(Setting::kType));
+  app.add_option("--q", options.q,
+                  "filter Q (bandwidth), " + RangeText(kMinQ, kMaxQ) +
+                      ", kept to 2 decimals [default: stored, else " +
+                      DefaultQText("%.1f") + "]")
+      ->type_name("Q")
+      ->check(SettingValidator(Setting::kQ));
+}
+
+// The given options as stored numbers, once each is known to be used by `module`.
+ParameterSet SettingOverrides(const ModuleEntry& module, const SettingOptions& options) {
+  const std::pair<const std::optional<std::string>&, Setting> given[] = {
+      {options.frequency, Setting::kFrequency},
+      {options.gain, Setting::kGain},
+      {options.q, Setting::kQ},
+      {options.type, Setting::kType}};
+  for (const auto& [text, setting] : given) {
+    if (text) RequireModuleUses(module, "--" + SettingName(setting));
+  }
+  ParameterSet overrides;
+  for (const auto& [text, setting] : given) {
+    if (text) overrides[setting] = StoredFromText(setting, *text, "--" + SettingName(setting));
+  }
+  return overrides;
+}
+
 Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand("process", "Filter an audio file through one module");
   struct Options {
     std::string input, output, module = "bass-boost", outputType;
-    std::optional<std::string> frequency, gain, type, q;
+    SettingOptions settings;
     int32_t block = kDefaultBlockFrames;
     bool save = false, quiet = false, force = false;
   };
@@ -106,32 +169,7 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
                   "module by name or index: bass-boost (0) or variable-filters (1)")
       ->type_name("NAME|INDEX")
       ->capture_default_str();
-  app->add_option("--frequency", options->frequency,
-                  "corner or centre frequency, whole Hz (2.5k = 2500), " +
-                      RangeText(kMinFrequencyHz, kMaxFrequencyHz) + " [default: stored, else " +
-                      std::to_string(DefaultStored(Setting::kFrequency)) + "]")
-      ->type_name("HZ")
-      ->check(SettingValidator(Setting::kFrequency));
-  app->add_option("--gain", options->gain,
-                  "gain, whole dB, " + RangeText(kMinGainDb, kMaxGainDb) +
-                      " (negative cuts); Variable Filters applies it to every response, so a "
-                      "lowpass at 15 dB is 15 dB louder in its passband [default: stored, else " +
-                      std::to_string(DefaultStored(Setting::kGain)) + "]")
-      ->type_name("DB")
-      ->check(SettingValidator(Setting::kGain));
-  app->add_option("--type", options->type,
-                  "Variable Filters response, " + TypeIndexRange() + " or " + TypeNameList() +
-                      " [default: stored, else " +
-                      std::string(kTypeNames[static_cast<size_t>(DefaultStored(Setting::kType))]) +
-                      "]")
-      ->type_name("NAME|" + TypeIndexRange())
-      ->check(SettingValidator(Setting::kType));
-  app->add_option("--q", options->q,
-                  "filter Q (bandwidth), " + RangeText(kMinQ, kMaxQ) +
-                      ", kept to 2 decimals [default: stored, else " +
-                      DefaultQText("%.1f") + "]")
-      ->type_name("Q")
-      ->check(SettingValidator(Setting::kQ));
+  AddSettingOptions(*app, options->settings);
   app->add_option("--block", options->block, "host buffer size, frames per process call")
       ->type_name("FRAMES")
       ->capture_default_str()
@@ -150,20 +188,7 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             request.force = options->force;
             const ModuleEntry module = library.Resolve(options->module, "--module");
             request.moduleIndex = module.index;
-            const std::pair<const std::optional<std::string>&, Setting> given[] = {
-                {options->frequency, Setting::kFrequency},
-                {options->gain, Setting::kGain},
-                {options->q, Setting::kQ},
-                {options->type, Setting::kType}};
-            for (const auto& [text, setting] : given) {
-              if (text) RequireModuleUses(module, "--" + SettingName(setting));
-            }
-            for (const auto& [text, setting] : given) {
-              if (text) {
-                request.overrides[setting] =
-                    StoredFromText(setting, *text, "--" + SettingName(setting));
-              }
-            }
+            request.overrides = SettingOverrides(module, options->settings);
             request.blockFrames = options->block;
             request.save = options->save;
             request.showProgress = !options->quiet && StderrIsTerminal();
@@ -177,6 +202,44 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             }
           }};
 }
+
+#ifdef SONQUET_HOST_PLOT
+Command AddPlotCommand(CLI::App& root, const GlobalOptions& global) {
+  CLI::App* app = root.add_subcommand(
+      "plot", "Draw a module's magnitude response, measured through process, beside its design");
+  struct Options {
+    std::string module, output;
+    int32_t rate = kDefaultPlotRate;
+    SettingOptions settings;
+  };
+  auto options = std::make_shared<Options>();
+  app->add_option("MODULE", options->module, "bass-boost (0) or variable-filters (1)")
+      ->required();
+  app->add_option("OUT", options->output,
+                  "picture file; .png or .svg, as its extension says (the settings are in its "
+                  "title); replaced only once complete")
+      ->required()
+      ->check(kFileName);
+  app->add_option("--rate", options->rate,
+                  "sample rate, Hz; the axis runs from 20 Hz to half of it")
+      ->type_name("HZ")
+      ->capture_default_str()
+      ->check(CLI::Range(8000, 384000));
+  AddSettingOptions(*app, options->settings);
+  return {app, [options, &global] {
+            PluginLibrary library(global.Plugin());
+            PlotRequest request;
+            const ModuleEntry module = library.Resolve(options->module, "MODULE");
+            request.moduleIndex = module.index;
+            request.output = options->output;
+            request.sampleRate = options->rate;
+            request.overrides = SettingOverrides(module, options->settings);
+            PlotResponse(library, request);
+            std::printf("%s: %s magnitude response at %d Hz\n", options->output.c_str(),
+                        module.description.c_str(), options->rate);
+          }};
+}
+#endif
 
 Command AddConfigureCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand(
@@ -372,6 +435,9 @@ int Main(int argc, char** argv) {
       AddAboutCommand(root, global),   AddListCommand(root, global),
       AddSettingsCommand(root),        AddGenerateCommand(root),
       AddDemoCommand(root, global),
+#ifdef SONQUET_HOST_PLOT
+      AddPlotCommand(root, global),
+#endif
   };
 
   try {
@@ -385,8 +451,7 @@ int Main(int argc, char** argv) {
   }
 
   if (root.get_subcommands().empty() && !showVersion) {
-    return Report(UsageError("a command is required: process, configure, about, list, settings, "
-                             "generate or demo (see --help)"));
+    return Report(UsageError(kCommandRequired));
   }
 
   try {

@@ -2,34 +2,20 @@
 
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
+#include "module_design.h"
 #include "sonquet/plugin/dsp_module.h"
-#include "sonquet/settings/settings_store.h"
-#include "sonquet/settings/settings_table.h"
 
 namespace sonquet::host {
-namespace {
-
-using settings::Setting;
-
-// What the modules' init load for a setting: the stored number, or its default.
-int32_t Loaded(Setting setting) {
-  const settings::SettingInfo& info = settings::kSettings[static_cast<size_t>(setting)];
-  return settings::ReadSetting(info.valueName, info.defaultStored);
-}
-
-}  // namespace
 
 std::optional<std::string> UnstableFilterWarning(int32_t moduleIndex, const std::string& inputName,
                                                  int32_t sampleRate) {
-  const int32_t frequency = Loaded(Setting::kFrequency);
-  const int32_t gain = Loaded(Setting::kGain);
+  const dsp::VariableFiltersParams params = LoadedParameters();
+  const int32_t frequency = params.frequencyHz;
   // Designed as the module's first process call designs it, with no samples.
   dsp::BiquadState state;
   if (moduleIndex == plugin::kBassBoostModuleIndex) {
-    dsp::BassBoostProcess(state, {frequency, gain}, nullptr, 0, 1, 16, sampleRate);
+    dsp::BassBoostProcess(state, {frequency, params.gainDb}, nullptr, 0, 1, 16, sampleRate);
   } else {
-    const dsp::VariableFiltersParams params{frequency, gain, Loaded(Setting::kType),
-                                            settings::QFromStored(Loaded(Setting::kQ))};
     dsp::VariableFiltersProcess(state, params, nullptr, 0, 1, 16, sampleRate);
   }
   // Types without a recursion design a1 = a2 = 0, which is stable.

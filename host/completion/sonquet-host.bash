@@ -1,12 +1,13 @@
-# Bash completion for sonquet-host: commands, each command's options (read
-# from its --help, so they follow the program), module, type, setting and
-# signal names, and file names where files go.
+# Bash completion for sonquet-host: commands and each command's options
+# (read from its --help, so they follow the program as built), module, type,
+# setting and signal names, and file names where files go.
 
 _sonquet_host() {
   local current=${COMP_WORDS[COMP_CWORD]}
   local previous=${COMP_WORDS[COMP_CWORD-1]}
   local program=${COMP_WORDS[0]}
-  local commands="process configure about list settings generate demo"
+  local commands
+  commands=$("$program" --help 2>/dev/null | sed -n '/^Subcommands:/,$s/^  \([a-z]\+\) .*/\1/p')
   local modules="bass-boost variable-filters 0 1"
   local types="global-preamp lowpass highpass bandpass notch lowshelf highshelf peaking"
 
@@ -39,6 +40,12 @@ _sonquet_host() {
   case $command in
     "") COMPREPLY=($(compgen -W "$commands" -- "$current")) ;;
     configure | about) COMPREPLY=($(compgen -W "$modules" -- "$current")) ;;
+    plot)
+      if [[ $previous == plot ]]; then
+        COMPREPLY=($(compgen -W "$modules" -- "$current"))
+      else
+        COMPREPLY=($(compgen -f -- "$current"))
+      fi ;;
     settings)
       case $previous in
         settings) COMPREPLY=($(compgen -W "set reset" -- "$current")) ;;

@@ -1,8 +1,11 @@
 # Writes sonquet-host.1 from its template and the commands' own --help, so
 # the page lists exactly the options the program takes.
-#   cmake -DHOST=... -DTEMPLATE=... -DOUTPUT=... -DVERSION=... -P write_man_page.cmake
+#   cmake -DHOST=... -DTEMPLATE=... -DOUTPUT=... -DVERSION=... [-DPLOT=ON] -P write_man_page.cmake
 cmake_minimum_required(VERSION 3.25)
 set(commands process configure about list settings generate demo)
+if(PLOT)
+  list(APPEND commands plot)
+endif()
 
 # Help text as roff: backslashes doubled, a line's leading . or ' kept
 # from being read as a request.

@@ -32,6 +32,7 @@ class HostErrorTable : public HostTest, public ::testing::WithParamInterface<Err
     std::ofstream(work() / "corrupt.wav") << "RIFF\x10\x00\x00\x00WAVEfmt this is not audio";
     std::ofstream(work() / "notes.txt") << "frequency = 60\n";
     std::filesystem::create_directory(work() / "folder");
+    std::filesystem::create_directory(work() / "folder.svg");
     std::filesystem::create_symlink("in.wav", work() / "link.wav");
     if (GetParam().corruptStore) {
       std::ofstream(store()) << "not a settings store";
@@ -168,6 +169,18 @@ const ErrorCase kErrorCases[] = {
      "--type: Bass Boost does not use it"},
     {"UnknownSignal", {"generate", "chirp", "{work}/s.wav"}, 2, "chirp"},
     {"SignalRateTooLow", {"generate", "sweep", "{work}/s.wav", "--rate", "100"}, 2, "--rate"},
+#ifdef SONQUET_HOST_PLOT
+    {"PlotUnknownExtension", {"plot", "bass-boost", "{work}/response.jpg"}, 2,
+     "response.jpg: unknown picture type '.jpg': use .png or .svg"},
+    {"PlotNoExtension", {"plot", "bass-boost", "{work}/response"}, 2, "use .png or .svg"},
+    {"PlotFolderMissing", {"plot", "bass-boost", "{work}/missing/response.png"}, 1,
+     "response.png: cannot write in"},
+    {"PlotOutputIsAFolder", {"plot", "bass-boost", "{work}/folder.svg"}, 1, "is a directory"},
+    {"PlotQWithBassBoost", {"plot", "bass-boost", "{work}/response.png", "--q", "2"}, 2,
+     "--q: Bass Boost does not use it"},
+    {"PlotUnknownModule", {"plot", "treble", "{work}/response.png"}, 2, "unknown module 'treble'"},
+    {"PlotRateTooLow", {"plot", "0", "{work}/response.png", "--rate", "100"}, 2, "--rate"},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostErrorTable, ::testing::ValuesIn(kErrorCases),

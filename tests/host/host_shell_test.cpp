@@ -60,10 +60,20 @@ TEST_P(HostCompletion, OffersWhatFitsThere) {
   EXPECT_EQ(Complete(GetParam().words), GetParam().expected);
 }
 
+#ifdef SONQUET_HOST_PLOT
+constexpr int kCommands = 8;
+#else
+constexpr int kCommands = 7;
+#endif
+
 const CompletionCase kCompletionCases[] = {
     {"Command", {"pro"}, {"process"}},
     {"EveryCommand", {""},
-     {"process", "configure", "about", "list", "settings", "generate", "demo"}},
+     {"process", "configure", "about", "list", "settings", "generate", "demo",
+#ifdef SONQUET_HOST_PLOT
+      "plot"
+#endif
+     }},
     {"CommandAfterPlugin", {"--plugin", "x.so", "li"}, {"list"}},
     {"OptionOfProcess", {"process", "in.wav", "out.wav", "--mo"}, {"--module"}},
     {"OptionsFromTheProgramsHelp", {"process", "in.wav", "out.wav", "--f"},
@@ -77,6 +87,10 @@ const CompletionCase kCompletionCases[] = {
     {"SettingsAction", {"settings", "re"}, {"reset"}},
     {"Signal", {"generate", "sw"}, {"sweep"}},
     {"NothingForANumber", {"process", "a", "b", "--gain", ""}, {}},
+#ifdef SONQUET_HOST_PLOT
+    {"PlotModule", {"plot", "var"}, {"variable-filters"}},
+    {"OptionOfPlot", {"plot", "0", "r.png", "--ra"}, {"--rate"}},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostCompletion, ::testing::ValuesIn(kCompletionCases),
@@ -103,7 +117,7 @@ TEST(HostManualPage, CoversEveryCommandAndRendersCleanly) {
       EXPECT_NE(page.find(option), std::string::npos) << option;
     }
   }
-  EXPECT_EQ(commands, 7);
+  EXPECT_EQ(commands, kCommands);
   EXPECT_EQ(Shell("groff -man -ww -z -Tutf8 " + Quoted(SONQUET_MAN_PAGE_PATH)), "");
 }
 

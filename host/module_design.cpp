@@ -1,0 +1,89 @@
+#include "module_design.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
+
+#include "parameters.h"
+#include "sonquet/dsp/filter_type.h"
+#include "sonquet/plugin/dsp_module.h"
+#include "sonquet/settings/settings_store.h"
+#include "sonquet/settings/settings_table.h"
+
+namespace sonquet::host {
+namespace {
+
+using settings::Setting;
+
+int32_t Loaded(Setting setting) {
+  const settings::SettingInfo& info = settings::kSettings[static_cast<size_t>(setting)];
+  return settings::ReadSetting(info.valueName, info.defaultStored);
+}
+
+// The five terms the type's kernel runs (kernels.h): the words a design
+// leaves at 0 stand for others there.
+dsp::BiquadDesign AsRun(dsp::FilterType type, dsp::BiquadDesign d) {
+  switch (type) {
+    case dsp::FilterType::kLowpass:
+    case dsp::FilterType::kHighpass:
+    case dsp::FilterType::kNotch:
+      d.b2 = d.b0;
+      break;
+    case dsp::FilterType::kBandpass:
+      d.b1 = 0.0;
+      d.b2 = -d.b0;
+      break;
+    case dsp::FilterType::kPeaking:
+      d.b1 = d.a1;
+      break;
+    default:
+      break;
+  }
+  return d;
+}
+
+}  // namespace
+
+dsp::VariableFiltersParams LoadedParameters() {
+  return {Loaded(Setting::kFrequency), Loaded(Setting::kGain), Loaded(Setting::kType),
+          settings::QFromStored(Loaded(Setting::kQ))};
+}
+
+dsp::BiquadDesign DesignOf(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
+                           int32_t sampleRate) {
+  if (moduleIndex == plugin::kBassBoostModuleIndex) {
+    return dsp::DesignBassShelf(sampleRate, params.frequencyHz, params.gainDb);
+  }
+  // The module's own floor (variable_filters.h).
+  const double q = params.q < dsp::kMinQ ? dsp::kFallbackQ : params.q;
+  const auto type = static_cast<dsp::FilterType>(params.type);
+  return AsRun(type, dsp::DesignVariableFilter(type, sampleRate, params.frequencyHz,
+                                               params.gainDb, q));
+}
+
+double MagnitudeDb(const dsp::BiquadDesign& design, double frequencyHz, int32_t sampleRate) {
+  const double w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
+  const std::complex<double> z1 = std::polar(1.0, -w);
+  const std::complex<double> z2 = z1 * z1;
+  const std::complex<double> numerator = design.b0 + design.b1 * z1 + design.b2 * z2;
+  const std::complex<double> denominator = 1.0 + design.a1 * z1 + design.a2 * z2;
+  return 20.0 * std::log10(std::abs(numerator) / std::abs(denominator));
+}
+
+std::string DescribeParameters(int32_t moduleIndex, const dsp::VariableFiltersParams& params) {
+  const std::string frequency = DescribeStored(Setting::kFrequency, params.frequencyHz);
+  const std::string gain = DescribeStored(Setting::kGain, params.gainDb);
+  if (moduleIndex == plugin::kBassBoostModuleIndex) return frequency + ", " + gain;
+  const bool named = params.type >= 0 && params.type < static_cast<int32_t>(kTypeNames.size());
+  const std::string type = named ? std::string(kTypeNames[static_cast<size_t>(params.type)])
+                                 : "type " + std::to_string(params.type);
+  if (params.type == static_cast<int32_t>(dsp::FilterType::kGlobalPreamp)) {
+    return type + ", " + gain;
+  }
+  char q[32];
+  std::snprintf(q, sizeof q, "Q %.2f", params.q);
+  return type + ", " + frequency + ", " + gain + ", " + q;
+}
+
+}  // namespace sonquet::host

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "sonquet/dsp/biquad_design.h"
+#include "sonquet/dsp/variable_filters.h"
+
+// The double-precision design a module's process runs, at the settings its
+// init loads from the current store: what the host compares the module's
+// fixed-point output with, and checks for a recursion that cannot be stable.
+
+namespace sonquet::host {
+
+// All four settings as init loads them (stored number, or its default).
+dsp::VariableFiltersParams LoadedParameters();
+
+// The design module `moduleIndex` makes at `sampleRate` from `params`, all
+// five terms as its kernel runs them (y = b0 x + b1 x1 + b2 x2 - a1 y1 -
+// a2 y2); for Bass Boost only the frequency and gain count.
+dsp::BiquadDesign DesignOf(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
+                           int32_t sampleRate);
+
+// |H(e^jw)| of a design in dB at `frequencyHz`; -inf at an exact zero.
+double MagnitudeDb(const dsp::BiquadDesign& design, double frequencyHz, int32_t sampleRate);
+
+// "60 Hz, 15 dB" or "lowpass, 1000 Hz, 0 dB, Q 0.71": the settings the
+// module uses, for titles.
+std::string DescribeParameters(int32_t moduleIndex, const dsp::VariableFiltersParams& params);
+
+}  // namespace sonquet::host

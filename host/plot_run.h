@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+
+#include "parameters.h"
+#include "plugin_library.h"
+
+// The plot command: a module's magnitude response as its process really
+// runs it, drawn beside the double-precision design it approximates.
+
+namespace sonquet::host {
+
+inline constexpr int32_t kDefaultPlotRate = 48000;
+
+struct PlotRequest {
+  std::filesystem::path output;  // .png or .svg
+  int32_t moduleIndex = 0;
+  int32_t sampleRate = kDefaultPlotRate;
+  ParameterSet overrides;  // this plot only; the store is never written
+};
+
+// Writes OUT only when the whole picture is made; throws HostError otherwise
+// (OUT left as it was).
+void PlotResponse(const PluginLibrary& library, const PlotRequest& request);
+
+}  // namespace sonquet::host

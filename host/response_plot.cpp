@@ -1,0 +1,290 @@
+#include "response_plot.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <memory>
+#include <numbers>
+
+namespace sonquet::host {
+namespace {
+
+// Picture size in pixels (SVG points) and the plot area's margins.
+constexpr double kWidth = 960;
+constexpr double kHeight = 600;
+constexpr double kLeft = 78;
+constexpr double kRight = 24;
+constexpr double kTop = 56;
+constexpr double kBottom = 62;
+constexpr double kFontSize = 13;
+constexpr double kTitleSize = 16;
+// The dB axis spans at most this much below the top, so a notch's -inf
+// does not flatten the rest; at least this much, so a flat line has room.
+constexpr double kWidestSpanDb = 90;
+constexpr double kNarrowestSpanDb = 12;
+
+struct Rgb {
+  double r, g, b;
+};
+constexpr Rgb kMeasuredColour{0.10, 0.35, 0.75};
+constexpr Rgb kIdealColour{0.90, 0.45, 0.05};
+constexpr Rgb kGridColour{0.86, 0.86, 0.86};
+constexpr Rgb kTextColour{0.10, 0.10, 0.10};
+
+struct SurfaceDestroy {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDestroy {
+  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
+using Context = std::unique_ptr<cairo_t, ContextDestroy>;
+
+// cairo's stream writes go to memory; the file gets the finished picture.
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+int WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return 0;
+}
+
+std::string XmlEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '&': escaped += "&amp;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// cairo draws text as glyph outlines: a <title> element after the opening
+// <svg> tag gives the picture its title as text, for viewers and searches.
+void InsertSvgTitle(std::string& svg, const std::string& title) {
+  const size_t open = svg.find("<svg");
+  if (open == std::string::npos) return;
+  const size_t end = svg.find('>', open);
+  if (end == std::string::npos) return;
+  svg.insert(end + 1, "\n<title>" + XmlEscaped(title) + "</title>");
+}
+
+// Maps frequency and dB to the plot area.
+struct Axes {
+  double lowHz, highHz, lowDb, highDb;
+  double X(double hz) const {
+    return kLeft + (kWidth - kLeft - kRight) * std::log(hz / lowHz) / std::log(highHz / lowHz);
+  }
+  double Y(double db) const {
+    const double clamped = std::clamp(db, lowDb, highDb);
+    return kTop + (kHeight - kTop - kBottom) * (highDb - clamped) / (highDb - lowDb);
+  }
+};
+
+Axes ChooseAxes(const ResponsePlot& plot) {
+  double low = INFINITY, high = -INFINITY;
+  for (const PlotCurve* curve : {&plot.measured, &plot.ideal}) {
+    for (const double db : curve->magnitudeDb) {
+      if (!std::isfinite(db)) continue;
+      low = std::min(low, db);
+      high = std::max(high, db);
+    }
+  }
+  if (!std::isfinite(low)) low = high = 0.0;
+  high = 5.0 * std::ceil((high + 1.0) / 5.0);
+  low = 5.0 * std::floor((low - 1.0) / 5.0);
+  low = std::clamp(low, high - kWidestSpanDb, high - kNarrowestSpanDb);
+  return {plot.lowestHz, plot.highestHz, low, high};
+}
+
+void SetColour(cairo_t* cairo, Rgb colour) {
+  cairo_set_source_rgb(cairo, colour.r, colour.g, colour.b);
+}
+
+// Text whose anchor point is (x, y): alignX 0 left, 0.5 centred, 1 right;
+// vertically centred.
+void Text(cairo_t* cairo, const std::string& text, double x, double y, double alignX) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cairo, text.c_str(), &extents);
+  cairo_move_to(cairo, x - alignX * extents.x_advance, y - extents.y_bearing - extents.height / 2);
+  cairo_show_text(cairo, text.c_str());
+}
+
+std::string HzLabel(double hz) {
+  char text[16];
+  if (hz >= 1000) {
+    std::snprintf(text, sizeof text, "%gk", hz / 1000);
+  } else {
+    std::snprintf(text, sizeof text, "%g", hz);
+  }
+  return text;
+}
+
+void DrawGrid(cairo_t* cairo, const Axes& axes) {
+  cairo_set_line_width(cairo, 1);
+  SetColour(cairo, kGridColour);
+  for (double decade = 1; decade <= axes.highHz; decade *= 10) {
+    for (int digit = 1; digit <= 9; ++digit) {
+      const double hz = decade * digit;
+      if (hz < axes.lowHz || hz > axes.highHz) continue;
+      cairo_move_to(cairo, std::round(axes.X(hz)) + 0.5, kTop);
+      cairo_line_to(cairo, std::round(axes.X(hz)) + 0.5, kHeight - kBottom);
+    }
+  }
+  const double stepDb = axes.highDb - axes.lowDb > 40 ? 10 : (axes.highDb - axes.lowDb > 15 ? 5 : 2);
+  for (double db = std::ceil(axes.lowDb / stepDb) * stepDb; db <= axes.highDb; db += stepDb) {
+    cairo_move_to(cairo, kLeft, std::round(axes.Y(db)) + 0.5);
+    cairo_line_to(cairo, kWidth - kRight, std::round(axes.Y(db)) + 0.5);
+  }
+  cairo_stroke(cairo);
+
+  SetColour(cairo, kTextColour);
+  cairo_set_font_size(cairo, kFontSize);
+  for (double decade = 1; decade <= axes.highHz; decade *= 10) {
+    for (const int digit : {1, 2, 5}) {
+      const double hz = decade * digit;
+      if (hz < axes.lowHz || hz > axes.highHz) continue;
+      Text(cairo, HzLabel(hz), axes.X(hz), kHeight - kBottom + 14, 0.5);
+    }
+  }
+  for (double db = std::ceil(axes.lowDb / stepDb) * stepDb; db <= axes.highDb; db += stepDb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", db);
+    Text(cairo, text, kLeft - 8, axes.Y(db), 1.0);
+  }
+  cairo_rectangle(cairo, kLeft + 0.5, kTop + 0.5, kWidth - kLeft - kRight - 1,
+                  kHeight - kTop - kBottom - 1);
+  cairo_stroke(cairo);
+
+  Text(cairo, "Frequency (Hz)", (kLeft + kWidth - kRight) / 2, kHeight - 18, 0.5);
+  cairo_save(cairo);
+  cairo_translate(cairo, 22, (kTop + kHeight - kBottom) / 2);
+  cairo_rotate(cairo, -std::numbers::pi / 2);
+  Text(cairo, "Magnitude (dB)", 0, 0, 0.5);
+  cairo_restore(cairo);
+}
+
+void DrawCurve(cairo_t* cairo, const Axes& axes, const PlotCurve& curve) {
+  bool started = false;
+  for (size_t i = 0; i < curve.frequencyHz.size(); ++i) {
+    const double db = std::isnan(curve.magnitudeDb[i]) ? axes.lowDb : curve.magnitudeDb[i];
+    const double x = axes.X(curve.frequencyHz[i]);
+    const double y = axes.Y(db);
+    if (started) {
+      cairo_line_to(cairo, x, y);
+    } else {
+      cairo_move_to(cairo, x, y);
+      started = true;
+    }
+  }
+  cairo_stroke(cairo);
+}
+
+void DrawLegend(cairo_t* cairo, const ResponsePlot& plot) {
+  const double x = kWidth - kRight - 250;
+  const double y = kTop + 18;
+  cairo_set_source_rgba(cairo, 1, 1, 1, 0.85);
+  cairo_rectangle(cairo, x - 10, y - 12, 246, 46);
+  cairo_fill(cairo);
+  const double dash = 6;
+  const std::pair<const PlotCurve*, Rgb> entries[] = {{&plot.measured, kMeasuredColour},
+                                                      {&plot.ideal, kIdealColour}};
+  for (size_t i = 0; i < 2; ++i) {
+    const double row = y + 22 * static_cast<double>(i);
+    SetColour(cairo, entries[i].second);
+    cairo_set_line_width(cairo, 2.5);
+    cairo_set_dash(cairo, i == 1 ? &dash : nullptr, i == 1 ? 1 : 0, 0);
+    cairo_move_to(cairo, x, row);
+    cairo_line_to(cairo, x + 30, row);
+    cairo_stroke(cairo);
+    SetColour(cairo, kTextColour);
+    Text(cairo, entries[i].first->label, x + 40, row, 0.0);
+  }
+  cairo_set_dash(cairo, nullptr, 0, 0);
+}
+
+void Draw(cairo_t* cairo, const ResponsePlot& plot) {
+  cairo_set_source_rgb(cairo, 1, 1, 1);
+  cairo_paint(cairo);
+  cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  const Axes axes = ChooseAxes(plot);
+  DrawGrid(cairo, axes);
+
+  cairo_save(cairo);
+  cairo_rectangle(cairo, kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
+  cairo_clip(cairo);
+  cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+  SetColour(cairo, kMeasuredColour);
+  cairo_set_line_width(cairo, 3);
+  DrawCurve(cairo, axes, plot.measured);
+  const double dash = 6;
+  SetColour(cairo, kIdealColour);
+  cairo_set_line_width(cairo, 1.75);
+  cairo_set_dash(cairo, &dash, 1, 0);
+  DrawCurve(cairo, axes, plot.ideal);
+  cairo_restore(cairo);
+
+  cairo_set_font_size(cairo, kFontSize);
+  DrawLegend(cairo, plot);
+  SetColour(cairo, kTextColour);
+  cairo_set_font_size(cairo, kTitleSize);
+  cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  Text(cairo, plot.title, kWidth / 2, kTop / 2, 0.5);
+}
+
+}  // namespace
+
+std::optional<PlotFormat> PlotFormatOf(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".png") return PlotFormat::kPng;
+  if (extension == ".svg") return PlotFormat::kSvg;
+  return std::nullopt;
+}
+
+int WriteResponsePlot(const ResponsePlot& plot, PlotFormat format, int fd) {
+  std::string bytes;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  if (format == PlotFormat::kSvg) {
+    const Surface surface(cairo_svg_surface_create_for_stream(Append, &bytes, kWidth, kHeight));
+    {
+      const Context cairo(cairo_create(surface.get()));
+      Draw(cairo.get(), plot);
+    }
+    cairo_surface_finish(surface.get());
+    status = cairo_surface_status(surface.get());
+    InsertSvgTitle(bytes, plot.title);
+  } else {
+    const Surface surface(cairo_image_surface_create(
+        CAIRO_FORMAT_RGB24, static_cast<int>(kWidth), static_cast<int>(kHeight)));
+    {
+      const Context cairo(cairo_create(surface.get()));
+      Draw(cairo.get(), plot);
+    }
+    status = cairo_surface_write_to_png_stream(surface.get(), Append, &bytes);
+  }
+  // Drawing fails only for want of memory.
+  if (status != CAIRO_STATUS_SUCCESS) return ENOMEM;
+  return WriteAll(fd, bytes);
+}
+
+}  // namespace sonquet::host
