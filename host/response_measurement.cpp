@@ -87,19 +87,55 @@ int64_t PeriodLength(int32_t sampleRate) {
   return length;
 }
 
+// cos(2 pi m / N) for m in 0..N-1: every tone's samples are read off it.
+std::vector<double> CosineTable(int64_t length) {
+  std::vector<double> table(static_cast<size_t>(length));
+  for (int64_t m = 0; m < length; ++m) {
+    table[static_cast<size_t>(m)] =
+        std::cos(2.0 * std::numbers::pi * static_cast<double>(m) / static_cast<double>(length));
+  }
+  return table;
+}
+
+// e^(j 2 pi m / N) from the table (sin a = cos(a - pi / 2)).
+std::complex<double> TableTurn(std::span<const double> cosines, int64_t m) {
+  const int64_t length = static_cast<int64_t>(cosines.size());
+  const int64_t mask = length - 1;  // the length is a power of two
+  return {cosines[static_cast<size_t>(m & mask)],
+          cosines[static_cast<size_t>((m + length - length / 4) & mask)]};
+}
+
+// Calls visit(n, e^(j 2 pi bin n / N)) for each n of the period: a phasor
+// turned by one step a sample, set again from the table every few thousand
+// samples so its rounding cannot build up. Reading the table at every
+// sample would jump about a table of megabytes.
+template <typename Visit>
+void ForEachTurn(std::span<const double> cosines, int64_t bin, Visit visit) {
+  constexpr int64_t kAnchorStride = 4096;
+  const int64_t length = static_cast<int64_t>(cosines.size());
+  const std::complex<double> step = TableTurn(cosines, bin);
+  std::complex<double> turn;
+  for (int64_t n = 0; n < length; ++n) {
+    // Multiplied out: operator* would check every product for NaN.
+    turn = n % kAnchorStride == 0
+               ? TableTurn(cosines, n * bin)
+               : std::complex<double>(turn.real() * step.real() - turn.imag() * step.imag(),
+                                      turn.real() * step.imag() + turn.imag() * step.real());
+    visit(n, turn);
+  }
+}
+
 // One tone per bin, with Newman's phases (pi k^2 / M) to keep the crest
 // factor low; peak 1.
-std::vector<double> MultiTone(int64_t length, std::span<const int64_t> bins) {
-  std::vector<double> sum(static_cast<size_t>(length), 0.0);
+std::vector<double> MultiTone(std::span<const double> cosines, std::span<const int64_t> bins) {
+  std::vector<double> sum(cosines.size(), 0.0);
   const double tones = static_cast<double>(bins.size());
-  const double radiansPerStep = 2.0 * std::numbers::pi / static_cast<double>(length);
   for (size_t tone = 0; tone < bins.size(); ++tone) {
     const double phase = std::numbers::pi * static_cast<double>(tone * tone) / tones;
-    for (int64_t n = 0; n < length; ++n) {
-      // Reduced to one turn in integers, so late samples keep their accuracy.
-      const int64_t step = (n * bins[tone]) % length;
-      sum[static_cast<size_t>(n)] += std::cos(radiansPerStep * static_cast<double>(step) + phase);
-    }
+    const std::complex<double> shift = std::polar(1.0, phase);
+    ForEachTurn(cosines, bins[tone], [&](int64_t n, std::complex<double> turn) {
+      sum[static_cast<size_t>(n)] += turn.real() * shift.real() - turn.imag() * shift.imag();
+    });
   }
   double largest = 0.0;
   for (const double value : sum) largest = std::max(largest, std::abs(value));
@@ -121,6 +157,22 @@ void ProcessPeriod(plugin::DSPModule& module, std::span<int16_t> period, int32_t
     const size_t frames = std::min<size_t>(kBlockFrames, period.size() - done);
     module.process(period.data() + done, static_cast<int32_t>(frames), 1, 16, sampleRate);
   }
+}
+
+// The DFT of a period at a few bins, summed directly: cheaper than an FFT
+// while the filter is still settling.
+std::vector<std::complex<double>> DirectBins(std::span<const int16_t> period,
+                                             std::span<const double> cosines,
+                                             std::span<const int64_t> bins) {
+  std::vector<std::complex<double>> values;
+  for (const int64_t bin : bins) {
+    std::complex<double> value;
+    ForEachTurn(cosines, bin, [&](int64_t n, std::complex<double> turn) {
+      value += static_cast<double>(period[static_cast<size_t>(n)]) * std::conj(turn);
+    });
+    values.push_back(value);
+  }
+  return values;
 }
 
 bool Clipped(std::span<const int16_t> period) {
@@ -166,6 +218,7 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
   bins.erase(std::unique(bins.begin(), bins.end()), bins.end());
 
   PeriodSpectrum spectrum(length);
+  const std::vector<double> cosines = CosineTable(length);
   const int64_t mostPeriods =
       1 + static_cast<int64_t>(std::ceil(kMostSettlingSeconds * sampleRate / length));
   double peak = kOutputHeadroom * kFullScale / std::pow(10.0, std::max(peakGainDb, 0.0) / 20.0);
@@ -174,20 +227,21 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
   for (size_t first = 0; first < bins.size(); first += kTonesPerRun) {
     const std::span<const int64_t> group =
         std::span<const int64_t>(bins).subspan(first, std::min(kTonesPerRun, bins.size() - first));
-    const std::vector<double> tones = MultiTone(length, group);
+    const std::vector<double> tones = MultiTone(cosines, group);
     for (int attempt = 0;; ++attempt) {
       const std::vector<int16_t> input = Rounded(tones, peak);
       const std::vector<std::complex<double>> sent = spectrum.At(input, group);
       std::vector<int16_t> period(input.size());
-      std::vector<std::complex<double>> received;
+      std::vector<std::complex<double>> settling;
       for (int64_t periods = 0; periods < mostPeriods; ++periods) {
         std::copy(input.begin(), input.end(), period.begin());
         ProcessPeriod(module, period, sampleRate);
-        std::vector<std::complex<double>> next = spectrum.At(period, group);
-        const bool settled = !received.empty() && LargestChange(received, next) < kSettledChange;
-        received = std::move(next);
+        std::vector<std::complex<double>> next = DirectBins(period, cosines, group);
+        const bool settled = !settling.empty() && LargestChange(settling, next) < kSettledChange;
+        settling = std::move(next);
         if (settled) break;
       }
+      const std::vector<std::complex<double>> received = spectrum.At(period, group);
       if (Clipped(period) && attempt < kMostLevelRetries) {
         peak /= 2.0;
         continue;
