@@ -96,29 +96,29 @@ struct SettingOptions {
 
 void AddSettingOptions(CLI::App& app, SettingOptions& options) {
   app.add_option("--frequency", options.frequency,
-                  "corner or centre frequency, whole Hz (2.5k = 2500), " +
-                      RangeText(kMinFrequencyHz, kMaxFrequencyHz) + " [default: stored, else " +
-                      std::to_string(DefaultStored(Setting::kFrequency)) + "]")
+                 "corner or centre frequency, whole Hz (2.5k = 2500), " +
+                     RangeText(kMinFrequencyHz, kMaxFrequencyHz) + " [default: stored, else " +
+                     std::to_string(DefaultStored(Setting::kFrequency)) + "]")
       ->type_name("HZ")
       ->check(SettingValidator(Setting::kFrequency));
   app.add_option("--gain", options.gain,
-                  "gain, whole dB, " + RangeText(kMinGainDb, kMaxGainDb) +
-                      " (negative cuts); Variable Filters applies it to every response, so a "
-                      "lowpass at 15 dB is 15 dB louder in its passband [default: stored, else " +
-                      std::to_string(DefaultStored(Setting::kGain)) + "]")
+                 "gain, whole dB, " + RangeText(kMinGainDb, kMaxGainDb) +
+                     " (negative cuts); Variable Filters applies it to every response, so a "
+                     "lowpass at 15 dB is 15 dB louder in its passband [default: stored, else " +
+                     std::to_string(DefaultStored(Setting::kGain)) + "]")
       ->type_name("DB")
       ->check(SettingValidator(Setting::kGain));
   app.add_option("--type", options.type,
-                  "Variable Filters response, " + TypeIndexRange() + " or " + TypeNameList() +
-                      " [default: stored, else " +
-                      std::string(kTypeNames[static_cast<size_t>(DefaultStored(Setting::kType))]) +
-                      "]")
+                 "Variable Filters response, " + TypeIndexRange() + " or " + TypeNameList() +
+                     " [default: stored, else " +
+                     std::string(kTypeNames[static_cast<size_t>(DefaultStored(Setting::kType))]) +
+                     "]")
       ->type_name("NAME|" + TypeIndexRange())
       ->check(SettingValidator(Setting::kType));
   app.add_option("--q", options.q,
-                  "filter Q (bandwidth), " + RangeText(kMinQ, kMaxQ) +
-                      ", kept to 2 decimals [default: stored, else " +
-                      DefaultQText("%.1f") + "]")
+                 "filter Q (bandwidth), " + RangeText(kMinQ, kMaxQ) +
+                     ", kept to 2 decimals [default: stored, else " +
+                     DefaultQText("%.1f") + "]")
       ->type_name("Q")
       ->check(SettingValidator(Setting::kQ));
 }

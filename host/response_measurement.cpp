@@ -18,10 +18,12 @@
 // input actually sent removes the input's rounding. The output's rounding
 // (about 1/12 LSB^2 a sample, raised at low frequencies by the recursion)
 // spreads over all N/2 bins, so a tone of amplitude A reads to a relative
-// error near 2 / (A sqrt(12 N)) times that rise: with A in the thousands and
-// N = 2^17, under 0.001 dB at 20 Hz for the default shelf, below the 0.003 dB
-// by which the Q24 words differ from the double design. Two tones a run
-// rather than all at once give each most of the 16 bits. An impulse could
+// error near 2 / (A sqrt(12 N)) times that rise, A in the thousands and
+// N = 2^17 here. Two tones a run rather than all at once give each most of
+// the 16 bits: with all at once the default shelf read up to 0.005 dB off
+// its design at random around 20..160 Hz; two at a time it reads within
+// 0.004 dB, smoothly, much of it the 0.003 dB by which the Q24 words
+// themselves differ from the design near 20 Hz. An impulse could
 // not: its response is rounded sample by sample, to about 0.02 dB over a
 // long tail, and the same rounding recurs on every repeat.
 

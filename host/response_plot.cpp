@@ -2,9 +2,11 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -282,6 +284,10 @@ int WriteResponsePlot(const ResponsePlot& plot, PlotFormat format, int fd) {
     }
     status = cairo_surface_write_to_png_stream(surface.get(), Append, &bytes);
   }
+  // One picture a run: the font caches go now, so a leak checker at exit
+  // sees none of them (they are no leak otherwise).
+  cairo_debug_reset_static_data();
+  FcFini();
   // Drawing fails only for want of memory.
   if (status != CAIRO_STATUS_SUCCESS) return ENOMEM;
   return WriteAll(fd, bytes);

@@ -1,5 +1,4 @@
 #pragma once
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>

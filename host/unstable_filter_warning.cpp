@@ -1,8 +1,8 @@
 #include "unstable_filter_warning.h"
 
+#include "module_design.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
-#include "module_design.h"
 #include "sonquet/plugin/dsp_module.h"
 
 namespace sonquet::host {
