@@ -234,6 +234,7 @@ Command AddPlotCommand(CLI::App& root, const GlobalOptions& global) {
             request.output = options->output;
             request.sampleRate = options->rate;
             request.overrides = SettingOverrides(module, options->settings);
+            InstallInterruptionHandlers();
             PlotResponse(library, request);
             std::printf("%s: %s magnitude response at %d Hz\n", options->output.c_str(),
                         module.description.c_str(), options->rate);

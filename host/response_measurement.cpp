@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "host_error.h"
+#include "interruption.h"
 
 // The method: periodic tones, two at a time. Each tone sits exactly on a
 // bin of a period of N samples (N a power of two, 2 s or more), so once the
@@ -236,6 +237,7 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
       std::vector<int16_t> period(input.size());
       std::vector<std::complex<double>> settling;
       for (int64_t periods = 0; periods < mostPeriods; ++periods) {
+        StopIfInterrupted();
         std::copy(input.begin(), input.end(), period.begin());
         ProcessPeriod(module, period, sampleRate);
         std::vector<std::complex<double>> next = DirectBins(period, cosines, group);

@@ -20,6 +20,7 @@ struct MeasuredPoint {
 // one point per distinct measuring bin, in rising frequency order.
 // `peakGainDb` is the most the response is expected to amplify, which sets
 // the test signal's level: a guess too low costs a retry at a lower level.
+// Stops with the interruption's HostError when a signal arrives (interruption.h).
 std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sampleRate,
                                            std::span<const double> frequenciesHz,
                                            double peakGainDb);
