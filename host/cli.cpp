@@ -224,7 +224,7 @@ Command AddPlotCommand(CLI::App& root, const GlobalOptions& global) {
                   "sample rate, Hz; the axis runs from 20 Hz to half of it")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(8000, 384000));
+      ->check(CLI::Range(kLowestPlotRate, kHighestPlotRate));
   AddSettingOptions(*app, options->settings);
   return {app, [options, &global] {
             PluginLibrary library(global.Plugin());

@@ -32,6 +32,10 @@ void PlotResponse(const PluginLibrary& library, const PlotRequest& request) {
     throw UsageError(name + ": unknown picture type '" + request.output.extension().string() +
                      "': use .png or .svg");
   }
+  if (request.sampleRate < kLowestPlotRate || request.sampleRate > kHighestPlotRate) {
+    throw UsageError("--rate: must be from " + std::to_string(kLowestPlotRate) + " to " +
+                     std::to_string(kHighestPlotRate) + " Hz");
+  }
   plugin::DSPModule* module = library.Module(request.moduleIndex);
   if (module == nullptr) {
     throw UsageError("MODULE: the library has no module " + std::to_string(request.moduleIndex));

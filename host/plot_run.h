@@ -11,6 +11,8 @@
 namespace sonquet::host {
 
 inline constexpr int32_t kDefaultPlotRate = 48000;
+inline constexpr int32_t kLowestPlotRate = 8000;     // Hz
+inline constexpr int32_t kHighestPlotRate = 384000;  // Hz
 
 struct PlotRequest {
   std::filesystem::path output;  // .png or .svg
