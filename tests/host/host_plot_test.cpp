@@ -120,7 +120,9 @@ TEST(ResponseMeasurementLevel, RetriesBelowClippingWhenTheGainIsUnderestimated) 
 class HostPlot : public HostTest {};
 
 TEST_F(HostPlot, WritesAPngAndAnSvgWithTheSettingsInTheTitle) {
-  const HostRun png = Run({"plot", "bass-boost", At("boost.png"), "--frequency", "80"});
+  // Low rates: a short period, so the test stays quick in unoptimised builds.
+  const HostRun png =
+      Run({"plot", "bass-boost", At("boost.png"), "--frequency", "80", "--rate", "8000"});
   ASSERT_EQ(png.exitStatus, 0) << png.err;
   EXPECT_EQ(png.err, "");
   const std::string pngBytes = FileText(work() / "boost.png");
@@ -137,13 +139,13 @@ TEST_F(HostPlot, WritesAPngAndAnSvgWithTheSettingsInTheTitle) {
   EXPECT_GE(word(20), 400u);
 
   const HostRun svg = Run({"plot", "variable-filters", At("filter.svg"), "--type", "lowpass",
-                           "--frequency", "2k", "--gain", "0", "--rate", "44100"});
+                           "--frequency", "2k", "--gain", "0", "--rate", "11025"});
   ASSERT_EQ(svg.exitStatus, 0) << svg.err;
   const std::string svgText = FileText(work() / "filter.svg");
   EXPECT_EQ(svgText.rfind("<?xml", 0), 0u) << svgText.substr(0, 80);
   EXPECT_NE(svgText.find("<svg"), std::string::npos);
   EXPECT_NE(svgText.find("</svg>"), std::string::npos);
-  EXPECT_NE(svgText.find("<title>Variable Filters: lowpass, 2000 Hz, 0 dB, Q 1.00 at 44100 Hz"
+  EXPECT_NE(svgText.find("<title>Variable Filters: lowpass, 2000 Hz, 0 dB, Q 1.00 at 11025 Hz"
                          "</title>"),
             std::string::npos);
   // Nothing but the two pictures: no temporary file left, the store untouched.
