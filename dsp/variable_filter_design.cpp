@@ -74,4 +74,27 @@ BiquadDesign DesignVariableFilter(FilterType type, int32_t sampleRate, int32_t f
   }
 }
 
+BiquadDesign TermsAsRun(FilterType type, BiquadDesign d) {
+  switch (type) {
+    case FilterType::kGlobalPreamp:
+      return {0.0, 0.0, d.b0, 0.0, 0.0};
+    case FilterType::kLowpass:
+    case FilterType::kHighpass:
+    case FilterType::kNotch:
+      d.b2 = d.b0;
+      return d;
+    case FilterType::kBandpass:
+      d.b1 = 0.0;
+      d.b2 = -d.b0;
+      return d;
+    case FilterType::kPeaking:
+      d.b1 = d.a1;
+      return d;
+    case FilterType::kLowshelf:
+    case FilterType::kHighshelf:
+      return d;
+  }
+  return d;
+}
+
 }  // namespace sonquet::dsp

@@ -21,9 +21,6 @@ bool NeedsFilterDesign(const BiquadState& state, const VariableFiltersParams& pa
          state.lastType != params.type || !SameQ(state.lastQ, params.q);
 }
 
-// A q of exactly kMinQ is designed with.
-double DesignQ(double q) { return q < kMinQ ? kFallbackQ : q; }
-
 }  // namespace
 
 int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& params,

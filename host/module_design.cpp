@@ -21,28 +21,6 @@ int32_t Loaded(Setting setting) {
   return settings::ReadSetting(info.valueName, info.defaultStored);
 }
 
-// The five terms the type's kernel runs (kernels.h): the words a design
-// leaves at 0 stand for others there.
-dsp::BiquadDesign AsRun(dsp::FilterType type, dsp::BiquadDesign d) {
-  switch (type) {
-    case dsp::FilterType::kLowpass:
-    case dsp::FilterType::kHighpass:
-    case dsp::FilterType::kNotch:
-      d.b2 = d.b0;
-      break;
-    case dsp::FilterType::kBandpass:
-      d.b1 = 0.0;
-      d.b2 = -d.b0;
-      break;
-    case dsp::FilterType::kPeaking:
-      d.b1 = d.a1;
-      break;
-    default:
-      break;
-  }
-  return d;
-}
-
 }  // namespace
 
 dsp::VariableFiltersParams LoadedParameters() {
@@ -55,11 +33,9 @@ dsp::BiquadDesign DesignOf(int32_t moduleIndex, const dsp::VariableFiltersParams
   if (moduleIndex == plugin::kBassBoostModuleIndex) {
     return dsp::DesignBassShelf(sampleRate, params.frequencyHz, params.gainDb);
   }
-  // The module's own floor (variable_filters.h).
-  const double q = params.q < dsp::kMinQ ? dsp::kFallbackQ : params.q;
   const auto type = static_cast<dsp::FilterType>(params.type);
-  return AsRun(type, dsp::DesignVariableFilter(type, sampleRate, params.frequencyHz,
-                                               params.gainDb, q));
+  return dsp::TermsAsRun(type, dsp::DesignVariableFilter(type, sampleRate, params.frequencyHz,
+                                                         params.gainDb, dsp::DesignQ(params.q)));
 }
 
 double MagnitudeDb(const dsp::BiquadDesign& design, double frequencyHz, int32_t sampleRate) {

@@ -78,31 +78,6 @@ Response Promised(FilterType type, const Settings& s) {
   return {};
 }
 
-// The five terms each type's kernel runs: the words a type leaves undefined
-// take the values its sum stands for.
-BiquadDesign AsRun(FilterType type, BiquadDesign d) {
-  switch (type) {
-    case FilterType::kGlobalPreamp:
-      return {0.0, 0.0, d.b0, 0.0, 0.0};
-    case FilterType::kLowpass:
-    case FilterType::kHighpass:
-    case FilterType::kNotch:
-      d.b2 = d.b0;
-      return d;
-    case FilterType::kBandpass:
-      d.b1 = 0.0;
-      d.b2 = -d.b0;
-      return d;
-    case FilterType::kPeaking:
-      d.b1 = d.a1;
-      return d;
-    case FilterType::kLowshelf:
-    case FilterType::kHighshelf:
-      return d;
-  }
-  return d;
-}
-
 // |H(e^jw)| of y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, w in radians per sample.
 double Magnitude(const BiquadDesign& d, double w) {
   const std::complex<double> z1 = std::polar(1.0, -w);  // z^-1
@@ -177,7 +152,7 @@ TEST(BiquadDesign, EveryTypeGivesItsGainAtZeroTheCornerAndHalfTheRate) {
                                       << s.frequencyHz << " Hz, " << s.gainDb << " dB, Q " << s.q);
       const BiquadDesign design =
           DesignVariableFilter(type, s.sampleRate, s.frequencyHz, s.gainDb, s.q);
-      ExpectResponse(AsRun(type, design), s, Promised(type, s));
+      ExpectResponse(TermsAsRun(type, design), s, Promised(type, s));
     }
   }
 }
@@ -190,7 +165,7 @@ TEST(BiquadDesign, EveryTypeFollowsItsAnalogPrototypeAcrossTheBand) {
     for (const Settings& s : kSettings) {
       SCOPED_TRACE(testing::Message() << Name(type) << " at " << s.sampleRate << " Hz: "
                                       << s.frequencyHz << " Hz, " << s.gainDb << " dB, Q " << s.q);
-      ExpectPrototype(AsRun(type, DesignVariableFilter(type, s.sampleRate, s.frequencyHz,
+      ExpectPrototype(TermsAsRun(type, DesignVariableFilter(type, s.sampleRate, s.frequencyHz,
                                                        s.gainDb, s.q)),
                       type, s);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exported_symbols.h"
 #include "signals.h"
 #include "sonquet/dsp/variable_filters.h"
 
@@ -34,18 +35,9 @@ class LadspaPluginTest : public ::testing::Test {
 };
 
 TEST(LadspaLibraryTest, ExportsOnlyTheDescriptorFunction) {
-  const std::string command = std::string("nm -D --defined-only ") + SONQUET_LADSPA_LIBRARY;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<std::string> symbols;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    text = text.substr(0, text.find_last_not_of("\r\n") + 1);
-    symbols.push_back(text.substr(text.find_last_of(' ') + 1));
-  }
-  ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(symbols, std::vector<std::string>{"ladspa_descriptor"});
+  const auto symbols = test::ExportedSymbols(SONQUET_LADSPA_LIBRARY);
+  ASSERT_TRUE(symbols.has_value());
+  EXPECT_EQ(*symbols, std::vector<std::string>{"ladspa_descriptor"});
 }
 
 TEST_F(LadspaPluginTest, ListsTheFourPlugInsWithTheirPorts) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exported_symbols.h"
 #include "signals.h"
 #include "sonquet/dsp/variable_filters.h"
 
@@ -36,18 +37,9 @@ class Lv2PluginTest : public ::testing::Test {
 };
 
 TEST(Lv2LibraryTest, ExportsOnlyTheDescriptorFunction) {
-  const std::string command = std::string("nm -D --defined-only ") + SONQUET_LV2_LIBRARY;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<std::string> symbols;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    text = text.substr(0, text.find_last_not_of("\r\n") + 1);
-    symbols.push_back(text.substr(text.find_last_of(' ') + 1));
-  }
-  ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(symbols, std::vector<std::string>{"lv2_descriptor"});
+  const auto symbols = test::ExportedSymbols(SONQUET_LV2_LIBRARY);
+  ASSERT_TRUE(symbols.has_value());
+  EXPECT_EQ(*symbols, std::vector<std::string>{"lv2_descriptor"});
 }
 
 TEST_F(Lv2PluginTest, ListsTheFourPlugInsByTheirStableUris) {

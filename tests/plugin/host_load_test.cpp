@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exported_symbols.h"
 #include "reference_vectors.h"
 #include "scripted_dialog.h"
 #include "sonquet/platform/registry.h"
@@ -28,19 +29,9 @@ std::vector<int16_t> Vector(const int16_t* samples) {
 }
 
 TEST(HostLoad, ExportsOnlyTheEntryPoint) {
-  const std::string command = std::string("nm -D --defined-only ") + SONQUET_LIBRARY_PATH;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<std::string> symbols;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    const auto end = text.find_last_not_of("\r\n");
-    text = text.substr(0, end + 1);
-    symbols.push_back(text.substr(text.find_last_of(' ') + 1));
-  }
-  ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(symbols, std::vector<std::string>{"OrvennaGetDSPModule"});
+  const auto symbols = test::ExportedSymbols(SONQUET_LIBRARY_PATH);
+  ASSERT_TRUE(symbols.has_value());
+  EXPECT_EQ(*symbols, std::vector<std::string>{"OrvennaGetDSPModule"});
 }
 
 TEST(HostLoad, RunsBothEffectsThroughTheDescriptors) {

@@ -23,6 +23,9 @@ BiquadDesign DesignBassShelf(int32_t sampleRate, int32_t frequencyHz, int32_t ga
 inline constexpr double kMinQ = 0.1;       // a q below this is not designed with...
 inline constexpr double kFallbackQ = 1.0;  // ...this is, instead
 
+// The q Variable Filters designs with; a q of exactly kMinQ is kept.
+constexpr double DesignQ(double q) { return q < kMinQ ? kFallbackQ : q; }
+
 // One of the eight Variable Filters responses (audio-EQ-cookbook forms,
 // normalised by a0). Types 0-4 scale the whole response by 10^(gain / 20);
 // shelves and peaking put the gain into the shape. `q` is used as given (the
@@ -30,5 +33,10 @@ inline constexpr double kFallbackQ = 1.0;  // ...this is, instead
 // all five for a type outside 0..7. Pure; fixed operation order.
 BiquadDesign DesignVariableFilter(FilterType type, int32_t sampleRate, int32_t frequencyHz,
                                   int32_t gainDb, double q);
+
+// All five terms of `type`'s kernel (kernels.h) as it runs them: the words a
+// type leaves undefined take the values its sum stands for. For responses
+// measured or drawn beside the fixed-point output.
+BiquadDesign TermsAsRun(FilterType type, BiquadDesign design);
 
 }  // namespace sonquet::dsp
