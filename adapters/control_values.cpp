@@ -7,11 +7,8 @@
 namespace sonquet::adapters {
 namespace {
 
+using settings::DefaultStored;
 using settings::Setting;
-
-int32_t DefaultStored(Setting setting) {
-  return settings::kSettings[static_cast<std::size_t>(setting)].defaultStored;
-}
 
 int32_t WholeInRange(float value, int32_t low, int32_t high, int32_t fallback) {
   if (std::isnan(value)) return fallback;

@@ -134,10 +134,6 @@ ParsedValue ParseType(std::string_view text) {
 
 }  // namespace
 
-int32_t DefaultStored(Setting setting) {
-  return settings::kSettings[static_cast<size_t>(setting)].defaultStored;
-}
-
 std::string RangeText(double low, double high) {
   char text[64];
   std::snprintf(text, sizeof text, "%g..%g", low, high);

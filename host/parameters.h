@@ -28,8 +28,7 @@ using adapters::kMinFrequencyHz;
 using adapters::kMinGainDb;
 using adapters::kMinQ;  // below it the library designs with Q = 1
 
-// The stored number a setting holds until one is stored (settings_table.h).
-int32_t DefaultStored(settings::Setting setting);
+using settings::DefaultStored;
 
 // Ranges and names as the help and the messages write them: "20..21932",
 // "0.1..100"; "0..7" for the type indices; the type names joined by ", ".

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "sonquet/settings/shared_params.h"
@@ -30,6 +31,11 @@ inline constexpr std::array<SettingInfo, 4> kSettings = {{
     {Setting::kQ, u"q", 100, SettingsGroup::kVariableFilters, 1.0},
     {Setting::kType, u"type", 0, SettingsGroup::kVariableFilters, 0.0},
 }};
+
+// The stored number a setting holds until one is stored.
+constexpr int32_t DefaultStored(Setting setting) {
+  return kSettings[static_cast<std::size_t>(setting)].defaultStored;
+}
 
 // "q" is stored as Q x 100. Loading multiplies in single precision by the
 // float nearest 0.01, so the stored 100 gives exactly 1.0.
