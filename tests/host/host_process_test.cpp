@@ -169,9 +169,9 @@ TEST_F(HostProcessFormats, WarnsWhenTheFilterCannotRunAtTheFilesRate) {
   clip.samples = host::GenerateSignal(host::SignalKind::kDemo, options);
   clip.format = {static_cast<int64_t>(clip.samples.size()) / 2, 8000, 2};
   host::WriteAudioFile(work() / "in.wav", clip);
-  const std::string warning = "sonquet-host: warning: frequency 5000 Hz is at or above half the "
-                              "sample rate of " + At("in.wav") +
-                              " (8000 Hz): the audio passes through unchanged\n";
+  const std::string warning = "sonquet-host: warning: " + At("in.wav") +
+                              ": frequency 5000 Hz is at or above half the sample rate (8000 "
+                              "Hz): the audio passes through unchanged\n";
   struct Case {
     const char* what;
     std::vector<std::string> options;
@@ -201,6 +201,27 @@ TEST_F(HostProcessFormats, WarnsWhenTheFilterCannotRunAtTheFilesRate) {
       EXPECT_NE(out, clip.samples);
     }
   }
+}
+
+// At high rates a low corner puts the poles so near 1 that the Q24 words
+// cannot hold them inside the unit circle: the audio passes through, and
+// the warning names that cause, not half the sample rate.
+TEST_F(HostProcessFormats, NamesALowCornerAtAHighRateAsTheCause) {
+  host::SignalOptions options;
+  options.sampleRate = 384000;
+  options.seconds = 0.05;
+  host::AudioData clip;
+  clip.samples = host::GenerateSignal(host::SignalKind::kDemo, options);
+  clip.format = {static_cast<int64_t>(clip.samples.size()) / 2, 384000, 2};
+  host::WriteAudioFile(work() / "in.wav", clip);
+
+  const HostRun run = Run({"process", At("in.wav"), At("out.wav"), "--quiet", "--frequency",
+                           "30", "--gain", "29"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "sonquet-host: warning: " + At("in.wav") +
+                         ": frequency 30 Hz is too low for the sample rate (384000 Hz) to be "
+                         "held in Q24 coefficients: the audio passes through unchanged\n");
+  EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").samples, clip.samples);
 }
 
 // Standard output a pipe nobody reads any more (as with `| head -0`): the
