@@ -4,7 +4,10 @@
 # build, AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer, the
 # ARMv5 soft-float cross build with its tests under qemu-arm (plus a check
 # that its per-sample loops call nothing), and the 64- and 32-bit Windows
-# DLLs with their tests under Wine, in a Wine prefix made fresh for the run;
+# DLLs with their tests under Wine, in a Wine prefix made fresh for the run
+# (where this kernel cannot run 32-bit x86 programs, scripts/ia32.sh, the
+# win32 preset is built and its DLL checked as a file, label no-execution,
+# and its suite is skipped, which the run says);
 # the default build, the one preset with the benchmarks, also checks the Bass
 # Boost kernel's instruction count under callgrind. Every native suite installs
 # its build into a temporary prefix and runs the host from there
@@ -17,9 +20,14 @@
 #   scripts/check.sh default    only the named presets
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/ia32.sh
+source scripts/ia32.sh
 
 presets=("$@")
 if ((${#presets[@]} == 0)); then presets=(default package asan-ubsan tsan arm win64 win32 fuzz); fi
+if [[ " ${presets[*]} " == *" win64 "* || " ${presets[*]} " == *" win32 "* ]]; then
+  sonquet_ia32_report
+fi
 
 extra=()
 if [[ " ${presets[*]} " == *" arm "* ]]; then
@@ -55,6 +63,12 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "${preset}" -j "${jobs}"
   if [[ "${preset}" == fuzz ]]; then
     scripts/fuzz.sh build/fuzz -max_total_time=20
+    continue
+  fi
+  if [[ "${preset}" == win32 && "${SONQUET_IA32}" == no ]]; then
+    ctest --preset win32 -j "${jobs}" -L no-execution
+    echo "win32: the 32-bit suite was skipped: 32-bit x86 programs cannot run here" \
+      "(${SONQUET_IA32_WHY}); only the DLL's file was checked"
     continue
   fi
   ctest --preset "${preset}" -j "${jobs}"

@@ -9,7 +9,8 @@
 # sonquet.dll and dialog_picture.exe there, and runs each dialog under Xvfb
 # with Wine's X11 driver, in a prefix of its own (SONQUET_PICTURE_WINEPREFIX,
 # default build/wine-prefix-pictures; the test suites' null-driver prefix is
-# left alone).
+# left alone). Where 32-bit x86 programs cannot run, Wine runs through its
+# 64-bit loader (scripts/ia32.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-${root}/build/win64}")"
@@ -17,14 +18,11 @@ prefix="${SONQUET_PICTURE_WINEPREFIX:-${root}/build/wine-prefix-pictures}"
 # The Variable Filters list entry the picture shows: the longest text.
 filter_type=6
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  $sudo dpkg --add-architecture i386
-  $sudo apt-get update
-fi
-"${root}/scripts/install-packages.sh" g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 \
-  fonts-wine xvfb imagemagick
+# shellcheck source=scripts/ia32.sh
+source "${root}/scripts/ia32.sh"
+sonquet_ia32_report
+sonquet_install_wine g++-mingw-w64-x86-64-posix fonts-wine xvfb imagemagick
+sonquet_wine_command
 
 if [[ ! -f "${build}/CMakeCache.txt" ]]; then
   cmake --preset win64 -S "${root}" -B "${build}"
@@ -65,16 +63,16 @@ export DISPLAY=":$(head -n1 "${work}/display")"
 
 rm -rf "${prefix}"
 mkdir -p "$(dirname "${prefix}")"
-wineboot --init >/dev/null 2>&1
+"${sonquet_wine[@]}" wineboot --init >/dev/null 2>&1
 # Debian's Wine leaves the prefix's Fonts folder empty, and without its own
 # fonts Wine draws the "System" dialog font and the caption buttons' symbols
 # with whatever fontconfig offers.
 cp /usr/share/wine/fonts/* "${prefix}/drive_c/windows/Fonts/"
 # X11 driver; Wine draws the caption and frame itself, there being no window
 # manager to do it.
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+"${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null
+"${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+"${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 wineserver --wait
 
 # Runs one dialog and crops the screen to its window once it reports itself
@@ -82,7 +80,7 @@ wineserver --wait
 photograph() {
   local kind="$1" type="$2" output="$3"
   local log="${work}/${kind}.log"
-  wine "${program}" "${kind}" "${type}" 4000 >"${log}" 2>&1 &
+  "${sonquet_wine[@]}" "${program}" "${kind}" "${type}" 4000 >"${log}" 2>&1 &
   local pid=$!
   local left top right bottom
   for _ in $(seq 300); do

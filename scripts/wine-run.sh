@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the project's test prefix, quietly:
-# the emulator CTest uses for the win64 and win32 presets.
+# the emulator CTest uses for the win64 and win32 presets. Where 32-bit x86
+# programs cannot run, it goes through Wine's 64-bit loader, not the `wine`
+# wrapper, which would exec the 32-bit one (scripts/ia32.sh).
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARG...]
 #
@@ -8,6 +10,8 @@
 # makes it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/ia32.sh
+source "${root}/scripts/ia32.sh"
 export WINEPREFIX="${SONQUET_WINEPREFIX:-${root}/build/wine-prefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
@@ -15,4 +19,5 @@ if [[ ! -d "${WINEPREFIX}" ]]; then
   echo "wine-run.sh: no Wine prefix at ${WINEPREFIX}; run scripts/wine-prefix.sh" >&2
   exit 1
 fi
-exec wine "$@"
+sonquet_wine_command
+exec "${sonquet_wine[@]}" "$@"
