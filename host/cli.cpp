@@ -29,6 +29,7 @@
 #include "run_report.h"
 #include "settings_commands.h"
 #include "signal_generator.h"
+#include "standard_streams.h"
 #include "suggestion.h"
 
 namespace sonquet::host {
@@ -478,4 +479,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace sonquet::host
 
-int main(int argc, char** argv) { return sonquet::host::Main(argc, argv); }
+int main(int argc, char** argv) {
+  if (!sonquet::host::OpenClosedStandardStreams()) return sonquet::host::kExitRuntimeFailure;
+  return sonquet::host::Main(argc, argv);
+}

@@ -17,7 +17,7 @@
 namespace sonquet::host {
 namespace {
 
-// As many hops as the kernel itself follows.
+// As many links as the kernel follows in one open.
 constexpr int kMostLinkHops = 40;
 constexpr int kMostNameAttempts = 100;
 constexpr std::string_view kNameLetters =
@@ -25,17 +25,41 @@ constexpr std::string_view kNameLetters =
 
 std::string Reason() { return std::strerror(errno); }
 
+// The folder whose entry names `file`.
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// The kernel's rule for opening through links (fs.protected_symlinks): in a
+// sticky folder anyone may write, only a link of the caller's own or of the
+// folder's owner is followed; anyone else's may be a trap laid for the
+// caller's write. The host follows OUT's links itself, so it keeps the rule.
+bool MayFollow(const std::filesystem::path& link, const struct stat& linkInfo) {
+  struct stat folder {};
+  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
 // The file a chain of symbolic links ends at, which need not exist yet.
 std::filesystem::path FollowLinks(const std::filesystem::path& destination) {
   std::filesystem::path path = destination;
-  for (int hop = 0; hop < kMostLinkHops; ++hop) {
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (hops == kMostLinkHops) {
+      throw RuntimeFailure(destination.string() + ": too many levels of symbolic links");
+    }
+    if (!MayFollow(path, info)) {
+      const std::string link = path == destination ? "this link" : "the link " + path.string();
+      throw RuntimeFailure(destination.string() + ": will not follow " + link +
+                           ": another user's, in a sticky folder anyone may write");
+    }
     std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
     const std::filesystem::path target = std::filesystem::read_symlink(path, error);
     if (error) return path;
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
-  throw RuntimeFailure(destination.string() + ": too many levels of symbolic links");
 }
 
 // The mode bits that apply to this process: the owner's, the group's or
@@ -47,11 +71,6 @@ bool ModeAllowsWriting(const struct stat& info) {
   if (info.st_uid == user) return (info.st_mode & S_IWUSR) != 0;
   if (info.st_gid == ::getegid()) return (info.st_mode & S_IWGRP) != 0;
   return (info.st_mode & S_IWOTH) != 0;
-}
-
-// The folder whose entry names `file`.
-std::filesystem::path FolderOf(const std::filesystem::path& file) {
-  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
 // EINVAL: a file system that has nothing to flush, or cannot.
