@@ -188,8 +188,14 @@ std::string DescribeStored(Setting setting, int32_t stored) {
     case Setting::kGain:
       return std::to_string(stored) + " dB";
     case Setting::kQ: {
-      char text[32];
-      std::snprintf(text, sizeof text, "Q %.2f", settings::QFromStored(stored));
+      const double q = settings::QFromStored(stored);
+      char text[96];
+      if (dsp::DesignQ(q) == q) {
+        std::snprintf(text, sizeof text, "Q %.2f", q);
+      } else {
+        std::snprintf(text, sizeof text, "Q %.2f (designs as Q %.2f: below %g)", q,
+                      dsp::DesignQ(q), kMinQ);
+      }
       return text;
     }
     case Setting::kType:

@@ -26,12 +26,12 @@ using adapters::kMaxGainDb;
 using adapters::kMaxQ;
 using adapters::kMinFrequencyHz;
 using adapters::kMinGainDb;
-using adapters::kMinQ;  // below it the library designs with Q = 1
+using adapters::kMinQ;  // the lowest whose stored form designs as itself
 
 using settings::DefaultStored;
 
 // Ranges and names as the help and the messages write them: "20..21932",
-// "0.1..100"; "0..7" for the type indices; the type names joined by ", ".
+// "0.11..100"; "0..7" for the type indices; the type names joined by ", ".
 std::string RangeText(double low, double high);
 std::string TypeIndexRange();
 std::string TypeNameList();

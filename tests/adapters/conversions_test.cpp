@@ -55,10 +55,26 @@ TEST(ControlValuesTest, QKeepsTheStoresHundredths) {
     float in;
     int32_t stored;
   } cases[] = {
-      {0.7f, 70}, {2.345f, 235}, {1.0f, 100}, {0.0f, 10}, {-kInf, 10},
-      {1e9f, 10000}, {kInf, 10000}, {kNaN, 100},
+      {0.7f, 70}, {2.345f, 235}, {1.0f, 100}, {0.11f, 11}, {0.1f, 11}, {0.104f, 11},
+      {0.0f, 11}, {-kInf, 11}, {1e9f, 10000}, {kInf, 10000}, {kNaN, 100},
   };
   for (const auto& c : cases) EXPECT_EQ(QFromControl(c.in), settings::QFromStored(c.stored)) << c.in;
+}
+
+// The store keeps Q in hundredths, loaded as float(n) * 0.01f, and a loaded
+// q below dsp::kMinQ designs with the fallback Q: 10 hundredths load as
+// 0.099999994. Every front end's lowest Q must design as the Q it names.
+TEST(ControlValuesTest, TheLowestQDesignsAsTheQItNames) {
+  const int32_t lowest = settings::StoredFromQ(kMinQ);
+  const double loaded = settings::QFromStored(lowest);
+  EXPECT_EQ(dsp::DesignQ(loaded), loaded);
+  EXPECT_NEAR(loaded, kMinQ, 1e-6);
+  // And no lower stored number would.
+  EXPECT_EQ(dsp::DesignQ(settings::QFromStored(lowest - 1)), dsp::kFallbackQ);
+  // A control at or below the bound is held at it.
+  for (const float control : {static_cast<float>(kMinQ), 0.1f, 0.104f, 0.0f}) {
+    EXPECT_EQ(dsp::DesignQ(QFromControl(control)), loaded) << control;
+  }
 }
 
 }  // namespace

@@ -130,6 +130,11 @@ const ErrorCase kErrorCases[] = {
     {"GainOverflowsInt", {"process", "{work}/in.wav", "{work}/out.wav", "--gain", "99999999999"},
      2, "--gain"},
     {"QTooSmall", {"process", "{work}/in.wav", "{work}/out.wav", "--q", "0.05"}, 2, "--q"},
+    // 0.1 would be stored as 10 hundredths, which load below the design's
+    // floor and design the Q 1 filter.
+    {"QBelowTheLowestDesigned", {"process", "{work}/in.wav", "{work}/out.wav", "--q", "0.1"}, 2,
+     "--q: 0.1 is out of range: Q must be from 0.11 to 100"},
+    {"SettingQBelowTheLowestDesigned", {"settings", "set", "q", "0.104"}, 2, "from 0.11 to 100"},
     {"QNotANumber", {"process", "{work}/in.wav", "{work}/out.wav", "--q", "nan"}, 2, "--q"},
     {"BlockZero", {"process", "{work}/in.wav", "{work}/out.wav", "--block", "0"}, 2, "--block"},
     {"MissingOutputArgument", {"process", "{work}/in.wav"}, 2, "OUT"},

@@ -208,6 +208,18 @@ TEST_F(HostSettingsCommand, ShowsValuesInUnitsAndTheStorePath) {
   EXPECT_EQ(FileText(store()), before);
 }
 
+// A q stored below the lowest the host accepts (by another program, or an
+// earlier release) loads below the design's floor: shown as the Q it runs.
+TEST_F(HostSettingsCommand, ShowsAQBelowTheFloorAsTheQItDesigns) {
+  ASSERT_EQ(settings::WriteSetting(u"q", 10), 0);
+  const HostRun run = Run({"settings"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_NE(lines[2].find("Q 0.10 (designs as Q 1.00: below 0.11)"), std::string::npos)
+      << lines[2];
+}
+
 // A store that exists but cannot be read is not shown as if it held the
 // defaults: the values shown are the defaults, and the run says why.
 TEST_F(HostSettingsCommand, WarnsWhenTheStoreCannotBeRead) {

@@ -110,5 +110,47 @@ TEST_F(LadspaPluginTest, AMovedControlRedesignsAtTheNextRun) {
   }
 }
 
+
+// A host that sets Q to the port's lower bound gets that Q's filter, not the
+// Q 1 the design falls back to below 0.1 (10 stored hundredths load as
+// 0.099999994).
+TEST_F(LadspaPluginTest, TheLowestQDesignsAsTheQItNames) {
+  constexpr int32_t kRate = 48000;
+  constexpr unsigned long kQPort = 5;
+  const LADSPA_Descriptor* descriptor = descriptorAt_(2);
+  ASSERT_EQ(std::string(descriptor->PortNames[kQPort]), "Q");
+  const LADSPA_Data lowest = descriptor->PortRangeHints[kQPort].LowerBound;
+  EXPECT_EQ(lowest, 0.11f);
+
+  LADSPA_Handle instance = descriptor->instantiate(descriptor, kRate);
+  ASSERT_NE(instance, nullptr);
+  const std::vector<int16_t> noise = test::Noise(4000, 5);
+  std::vector<float> samples(noise.size());
+  for (size_t i = 0; i < noise.size(); ++i) samples[i] = static_cast<float>(noise[i]) / 32768.0f;
+  float controls[] = {1000, 6, 7, lowest};  // peaking, where Q shapes everything
+  for (unsigned long port = 0; port < 4; ++port) {
+    descriptor->connect_port(instance, 2 + port, &controls[port]);
+  }
+  descriptor->connect_port(instance, 0, samples.data());
+  descriptor->connect_port(instance, 1, samples.data());
+  descriptor->run(instance, samples.size());
+  descriptor->cleanup(instance);
+
+  // 11 hundredths as the store loads them.
+  const double namedQ = static_cast<double>(11.0f * 0.01f);
+  std::vector<int16_t> reference = noise;
+  dsp::BiquadState state;
+  dsp::VariableFiltersProcess(state, {1000, 6, 7, namedQ}, reference.data(),
+                              static_cast<int32_t>(reference.size()), 1, 16, kRate);
+  std::vector<int16_t> fallback = noise;
+  dsp::BiquadState fallbackState;
+  dsp::VariableFiltersProcess(fallbackState, {1000, 6, 7, 1.0}, fallback.data(),
+                              static_cast<int32_t>(fallback.size()), 1, 16, kRate);
+  ASSERT_NE(reference, fallback);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
+  }
+}
+
 }  // namespace
 }  // namespace sonquet

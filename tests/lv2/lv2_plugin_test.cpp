@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -98,6 +100,53 @@ TEST_F(Lv2PluginTest, AMovedControlRedesignsAtTheNextRun) {
   }
   descriptor->cleanup(instance);
 
+  for (size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
+  }
+}
+
+
+// The q port's lv2:minimum as the bundle ships it.
+double ShippedLowestQ() {
+  std::ifstream ttl(SONQUET_LV2_BUNDLE "/sonquet.ttl");
+  const std::string text((std::istreambuf_iterator<char>(ttl)), std::istreambuf_iterator<char>());
+  const size_t port = text.find("lv2:symbol \"q\"");
+  const size_t minimum = text.find("lv2:minimum ", port);
+  if (port == std::string::npos || minimum == std::string::npos) return NAN;
+  return std::stod(text.substr(minimum + 12));
+}
+
+// A host that sets Q to the port's minimum gets that Q's filter, not the
+// Q 1 the design falls back to below 0.1 (10 stored hundredths load as
+// 0.099999994).
+TEST_F(Lv2PluginTest, TheLowestQDesignsAsTheQItNames) {
+  constexpr int32_t kRate = 48000;
+  const double lowest = ShippedLowestQ();
+  EXPECT_EQ(lowest, 0.11);
+  const LV2_Descriptor* descriptor = descriptorAt_(2);
+  LV2_Handle instance = descriptor->instantiate(descriptor, kRate, "", nullptr);
+  ASSERT_NE(instance, nullptr);
+  const std::vector<int16_t> noise = test::Noise(4000, 5);
+  std::vector<float> samples(noise.size());
+  for (size_t i = 0; i < noise.size(); ++i) samples[i] = static_cast<float>(noise[i]) / 32768.0f;
+  float controls[] = {1000, 6, 7, static_cast<float>(lowest)};  // peaking: Q shapes everything
+  for (uint32_t port = 0; port < 4; ++port) descriptor->connect_port(instance, 2 + port, &controls[port]);
+  descriptor->connect_port(instance, 0, samples.data());
+  descriptor->connect_port(instance, 1, samples.data());
+  descriptor->run(instance, static_cast<uint32_t>(samples.size()));
+  descriptor->cleanup(instance);
+
+  // 11 hundredths as the store loads them.
+  const double namedQ = static_cast<double>(11.0f * 0.01f);
+  std::vector<int16_t> reference = noise;
+  dsp::BiquadState state;
+  dsp::VariableFiltersProcess(state, {1000, 6, 7, namedQ}, reference.data(),
+                              static_cast<int32_t>(reference.size()), 1, 16, kRate);
+  std::vector<int16_t> fallback = noise;
+  dsp::BiquadState fallbackState;
+  dsp::VariableFiltersProcess(fallbackState, {1000, 6, 7, 1.0}, fallback.data(),
+                              static_cast<int32_t>(fallback.size()), 1, 16, kRate);
+  ASSERT_NE(reference, fallback);
   for (size_t i = 0; i < samples.size(); ++i) {
     ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
   }

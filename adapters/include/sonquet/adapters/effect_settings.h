@@ -19,7 +19,11 @@ inline constexpr int32_t kMinGainDb = -ui::kGainSliderOffset;
 inline constexpr int32_t kMaxGainDb = ui::kGainSliderMax - ui::kGainSliderOffset;
 inline constexpr int32_t kMinType = static_cast<int32_t>(dsp::FilterType::kGlobalPreamp);
 inline constexpr int32_t kMaxType = static_cast<int32_t>(dsp::FilterType::kPeaking);
-inline constexpr double kMinQ = dsp::kMinQ;
+// The lowest Q offered: the store keeps Q in hundredths, loaded as
+// float(n) * 0.01f, and 10 hundredths load as 0.099999994, below
+// dsp::kMinQ, which designs the fallback Q 1. 11 is the lowest that loads
+// at or above it.
+inline constexpr double kMinQ = 0.11;
 inline constexpr double kMaxQ = 100.0;
 
 struct EffectSettings {
