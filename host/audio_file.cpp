@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,34 +21,6 @@ namespace {
 
 // How a file is named in messages: as the user gave it.
 std::string Name(const std::filesystem::path& path) { return path.string(); }
-
-// The frames a WAV file's data chunk says it holds, or 0 when that is
-// unknown: other containers, encodings without a fixed frame size, and the
-// sizes a writer that could not seek back leaves (0 or all ones).
-int64_t PromisedFrames(SNDFILE* file, const SF_INFO& info) {
-  const int container = info.format & SF_FORMAT_TYPEMASK;
-  if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) return 0;
-  int64_t bytesPerSample = 0;
-  switch (info.format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_S8: bytesPerSample = 1; break;
-    case SF_FORMAT_PCM_16: bytesPerSample = 2; break;
-    case SF_FORMAT_PCM_24: bytesPerSample = 3; break;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT: bytesPerSample = 4; break;
-    case SF_FORMAT_DOUBLE: bytesPerSample = 8; break;
-    default: return 0;
-  }
-  SF_CHUNK_INFO wanted{};
-  std::memcpy(wanted.id, "data", 4);
-  wanted.id_size = 4;
-  SF_CHUNK_ITERATOR* chunk = sf_get_chunk_iterator(file, &wanted);
-  if (chunk == nullptr) return 0;
-  SF_CHUNK_INFO found{};
-  if (sf_get_chunk_size(chunk, &found) != SF_ERR_NO_ERROR) return 0;
-  if (found.datalen == 0 || found.datalen >= 0xFFFFFFF0u) return 0;
-  return static_cast<int64_t>(found.datalen) / (bytesPerSample * info.channels);
-}
 
 }  // namespace
 
@@ -62,24 +35,32 @@ AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
     throw RuntimeFailure(Name(path) + ": is a directory, not an audio file");
   }
   SF_INFO sfInfo{};
-  file_ = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
-  if (file_ == nullptr) {
+  if (const std::optional<int64_t> sizeOffset = OverstatedAuSizeOffset(fd)) {
+    // Read as "size unknown", libsndfile takes what is there, as sox does.
+    patched_ = std::make_unique<HeaderPatchedFile>(fd, *sizeOffset,
+                                                   HeaderPatchedFile::Patch{0xFF, 0xFF, 0xFF, 0xFF});
+    file_ = patched_->Open(&sfInfo);
+  } else {
+    file_ = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
     // libsndfile does not close the descriptor when the open fails.
-    const std::string reason = sf_strerror(nullptr);
-    ::close(fd);
-    throw RuntimeFailure(Name(path) + ": not a readable audio file: " + reason);
+    if (file_ == nullptr) ::close(fd);
+  }
+  if (file_ == nullptr) {
+    throw RuntimeFailure(Name(path) + ": not a readable audio file: " + sf_strerror(nullptr));
   }
   if (sfInfo.channels <= 0 || sfInfo.samplerate <= 0) {
     sf_close(file_);
     file_ = nullptr;
     throw RuntimeFailure(Name(path) + ": unsupported audio file: no channels or no sample rate");
   }
-  format_.frames = sfInfo.frames > 0 ? sfInfo.frames : 0;
+  // Ogg and Opus streams without their end report the largest count.
+  format_.frames = sfInfo.frames > 0 && sfInfo.frames < SF_COUNT_MAX ? sfInfo.frames : 0;
   format_.sampleRate = sfInfo.samplerate;
   format_.channels = sfInfo.channels;
   const int encoding = sfInfo.format & SF_FORMAT_SUBMASK;
   floatSamples_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
-  promisedFrames_ = PromisedFrames(file_, sfInfo);
+  // The descriptor is libsndfile's now, but pread leaves its position be.
+  stated_ = ReadStatedLength(fd, sfInfo);
 }
 
 AudioReader::~AudioReader() {
@@ -104,10 +85,15 @@ int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
 }
 
 std::string AudioReader::ShortfallWarning() const {
-  if (framesRead_ >= promisedFrames_) return {};
-  return "warning: " + Name(path_) + ": premature end of file: the header promises " +
-         std::to_string(promisedFrames_) + " frames, the file holds " +
-         std::to_string(framesRead_) + "; all of those are processed";
+  const std::string prefix = "warning: " + Name(path_) + ": premature end of file: ";
+  const std::string suffix = "; all of those are processed";
+  if (stated_.endMissing) {
+    return prefix + "the stream stops before its last page, after " +
+           std::to_string(framesRead_) + " frames" + suffix;
+  }
+  if (framesRead_ >= stated_.frames) return {};
+  return prefix + "the header promises " + std::to_string(stated_.frames) +
+         " frames, the file holds " + std::to_string(framesRead_) + suffix;
 }
 
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio_writer.h"
+#include "header_patched_file.h"
+#include "stated_length.h"
 
 // Audio files through libsndfile, always as interleaved signed 16-bit
 // samples: the library filters 16-bit PCM, so the host reads and writes
@@ -32,21 +35,21 @@ class AudioReader {
   const AudioFormat& format() const { return format_; }
   // Fills up to `frames` frames; returns how many, 0 at the end.
   int64_t Read(int16_t* samples, int64_t frames);
-  // Once read to the end: a warning naming the frames the header promised
-  // and those found when the file holds fewer, otherwise empty.
+  // Once read to the end: a warning when the file holds less than its
+  // header promised (naming both frame counts) or an Ogg stream stops
+  // before its last page; otherwise empty.
   std::string ShortfallWarning() const;
 
  private:
   std::filesystem::path path_;
+  std::unique_ptr<HeaderPatchedFile> patched_;  // outlives file_ when set
   SNDFILE* file_ = nullptr;
   AudioFormat format_;
   // libsndfile scales floats to 16 bits only by the file's own peak (or
   // not at all), so those are read as doubles and converted here.
   bool floatSamples_ = false;
   std::vector<double> floatBuffer_;
-  // libsndfile trims a data chunk to the bytes present, so the header's
-  // own count is looked up separately; 0 when unknown.
-  int64_t promisedFrames_ = 0;
+  StatedLength stated_;
   int64_t framesRead_ = 0;
 };
 

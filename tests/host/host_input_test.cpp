@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host_fixture.h"
@@ -45,26 +48,42 @@ std::vector<double> AsFloats(const std::vector<int16_t>& samples, double scale =
   return floats;
 }
 
+// What an input stands for: the 16-bit file whose output it must give, and
+// the words of the one line it adds to standard error (none when empty).
+struct Expected {
+  host::AudioData audio;
+  std::vector<std::string> warning;
+  // A line of the decoding library's own that may come as well (mpg123
+  // notes a cut MP3's size in its own words); empty: none.
+  std::string libraryLine;
+};
+
 struct InputCase {
-  const char* name;
-  const char* file;
-  // Writes the input; returns the 16-bit samples it must decode to.
-  std::function<std::vector<int16_t>(const std::filesystem::path&)> write;
-  std::vector<std::string> warning;  // what standard error must say; empty: nothing
+  std::string name;
+  std::string file;
+  // Writes the input; returns what it must be processed as.
+  std::function<Expected(const std::filesystem::path&)> write;
 };
 
 void PrintTo(const InputCase& row, std::ostream* out) { *out << row.name; }
 
-std::function<std::vector<int16_t>(const std::filesystem::path&)> FloatClip(int format) {
+host::AudioData Stereo44k(std::vector<int16_t> samples) {
+  host::AudioData data;
+  data.format = {0, 44100, 2};
+  data.samples = std::move(samples);
+  return data;
+}
+
+std::function<Expected(const std::filesystem::path&)> FloatClip(int format) {
   return [format](const std::filesystem::path& path) {
     const std::vector<int16_t> clip = Clip();
     WriteFloats(path, format, AsFloats(clip));
-    return clip;
+    return Expected{Stereo44k(clip), {}, {}};
   };
 }
 
 // Beyond full scale, infinities and NaN: clamped, NaN as silence.
-std::vector<int16_t> WriteOverFullScale(const std::filesystem::path& path) {
+Expected WriteOverFullScale(const std::filesystem::path& path) {
   const std::vector<int16_t> clip = Clip();
   std::vector<double> floats = AsFloats(clip, 4.0);
   std::vector<int16_t> expected;
@@ -79,34 +98,267 @@ std::vector<int16_t> WriteOverFullScale(const std::filesystem::path& path) {
     expected[i] = clamped[i];
   }
   WriteFloats(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, floats);
-  return expected;
+  return {Stereo44k(expected), {}, {}};
 }
 
 // A 16-bit WAV whose data chunk promises 2 s but holds half that, less 6
 // frames: what the file holds is processed, and the gap reported.
-std::vector<int16_t> WriteTruncatedWav(const std::filesystem::path& path) {
+Expected WriteTruncatedWav(const std::filesystem::path& path) {
   host::SignalOptions options;
   options.seconds = 2.0;
-  host::AudioData whole;
-  whole.format = {0, 44100, 2};
-  whole.samples = host::GenerateSignal(host::SignalKind::kDemo, options);
+  host::AudioData whole = Stereo44k(host::GenerateSignal(host::SignalKind::kDemo, options));
   host::WriteAudioFile(path, whole);
   constexpr int64_t kFramesKept = 44094;
   constexpr int64_t kHeaderBytes = 44;
   EXPECT_EQ(::truncate(path.c_str(), kHeaderBytes + kFramesKept * 4), 0);
   whole.samples.resize(kFramesKept * 2);
-  return whole.samples;
+  return {whole, {"in.wav", "premature end of file", "88200 frames", "44094"}, {}};
 }
 
-const InputCase kInputCases[] = {
-    {"FloatWav", "in.wav", FloatClip(SF_FORMAT_WAV | SF_FORMAT_FLOAT), {}},
-    {"DoubleWav", "in.wav", FloatClip(SF_FORMAT_WAV | SF_FORMAT_DOUBLE), {}},
-    {"FloatCaf", "in.caf", FloatClip(SF_FORMAT_CAF | SF_FORMAT_FLOAT), {}},
-    {"DoubleAu", "in.au", FloatClip(SF_FORMAT_AU | SF_FORMAT_DOUBLE), {}},
-    {"FloatBeyondFullScale", "in.wav", WriteOverFullScale, {}},
-    {"TruncatedWav", "in.wav", WriteTruncatedWav,
-     {"in.wav", "premature end of file", "88200 frames", "44094"}},
+// Cut and overstated files of every container that states its length. Each
+// is written whole by libsndfile, then damaged as a failed copy or a hostile
+// writer would leave it.
+
+constexpr int32_t kDamagedRate = 48000;  // Opus takes no 44.1 kHz
+constexpr int64_t kDamagedFrames = 48000;
+constexpr int64_t kBlockAlign = 4;  // 16-bit stereo
+
+host::AudioData DamagedClip() {
+  host::SignalOptions options;
+  options.sampleRate = kDamagedRate;
+  options.seconds = static_cast<double>(kDamagedFrames) / kDamagedRate;
+  host::AudioData data;
+  data.format = {kDamagedFrames, kDamagedRate, 2};
+  data.samples = host::GenerateSignal(host::SignalKind::kDemo, options);
+  return data;
+}
+
+void WriteShorts(const std::filesystem::path& path, int format, const host::AudioData& data) {
+  SF_INFO info{};
+  info.samplerate = data.format.sampleRate;
+  info.channels = data.format.channels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  const auto frames = static_cast<sf_count_t>(data.samples.size()) / data.format.channels;
+  EXPECT_EQ(sf_writef_short(file, const_cast<int16_t*>(data.samples.data()), frames), frames);
+  sf_close(file);
+}
+
+// What libsndfile itself decodes: the reference for lossy files, whose
+// samples no other way gives.
+host::AudioData DecodeWithLibsndfile(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+  host::AudioData data;
+  if (file == nullptr) return data;
+  data.format = {0, info.samplerate, info.channels};
+  std::vector<int16_t> block(static_cast<size_t>(4096 * info.channels));
+  for (sf_count_t got; (got = sf_readf_short(file, block.data(), 4096)) > 0;) {
+    data.samples.insert(data.samples.end(), block.begin(), block.begin() + got * info.channels);
+  }
+  sf_close(file);
+  data.format.frames = static_cast<int64_t>(data.samples.size()) / info.channels;
+  return data;
+}
+
+// Where a header keeps the length: `width` bytes at `offset`, counting bytes
+// of audio or, with a unit of kBlockAlign, frames.
+struct LengthField {
+  size_t offset = 0;
+  int width = 4;
+  bool bigEndian = false;
+  int64_t unitBytes = 1;
 };
+
+// The field's offset, found after `marker` in the file's bytes.
+size_t After(const std::string& bytes, std::string_view marker, size_t skip) {
+  const size_t at = bytes.find(marker);
+  EXPECT_NE(at, std::string::npos) << marker;
+  return at + skip;
+}
+
+uint64_t ReadNumber(const std::string& bytes, const LengthField& field) {
+  uint64_t value = 0;
+  for (int i = 0; i < field.width; ++i) {
+    const int at = field.bigEndian ? i : field.width - 1 - i;
+    value = value << 8 | static_cast<uint8_t>(bytes[field.offset + static_cast<size_t>(at)]);
+  }
+  return value;
+}
+
+void WriteNumber(const std::filesystem::path& path, const LengthField& field, uint64_t value) {
+  std::string bytes = FileText(path);
+  for (int i = 0; i < field.width; ++i) {
+    const int at = field.bigEndian ? field.width - 1 - i : i;
+    bytes[field.offset + static_cast<size_t>(at)] = static_cast<char>(value >> (8 * i) & 0xFF);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Container {
+  const char* name;
+  const char* extension;
+  int format;
+  // Null for lossy types, whose length a header does not hold in bytes.
+  LengthField (*lengthField)(const std::string& bytes);
+};
+
+const Container kContainers[] = {
+    {"Wav", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+     [](const std::string& b) { return LengthField{After(b, "data", 4), 4, false, 1}; }},
+    {"Rf64", "rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16,
+     [](const std::string& b) { return LengthField{After(b, "ds64", 16), 8, false, 1}; }},
+    {"Aiff", "aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+     [](const std::string& b) { return LengthField{After(b, "COMM", 10), 4, true, kBlockAlign}; }},
+    {"Au", "au", SF_FORMAT_AU | SF_FORMAT_PCM_16,
+     [](const std::string&) { return LengthField{8, 4, true, 1}; }},
+    // The size counts the chunk's 24-byte head as well.
+    {"W64", "w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16,
+     [](const std::string& b) { return LengthField{After(b, "data", 16), 8, false, 1}; }},
+    {"Ogg", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, nullptr},
+    {"Opus", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, nullptr},
+    {"Mp3", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, nullptr},
+};
+
+std::vector<std::string> Shortfall(const std::string& file, int64_t promised, int64_t held) {
+  return {file, "premature end of file", "promises " + std::to_string(promised) + " frames",
+          "holds " + std::to_string(held) + ";"};
+}
+
+// The file as written, read as libsndfile reads it: no warning.
+Expected WriteWhole(const Container& type, const std::filesystem::path& path) {
+  const host::AudioData clip = DamagedClip();
+  WriteShorts(path, type.format, clip);
+  return {type.lengthField ? clip : DecodeWithLibsndfile(path), {}, {}};
+}
+
+// Cut at 60 %: what is left is processed. PCM keeps whole frames up to the
+// cut; lossy streams what their decoder makes of it.
+Expected WriteCut(const Container& type, const std::filesystem::path& path) {
+  host::AudioData clip = DamagedClip();
+  WriteShorts(path, type.format, clip);
+  const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+  const int64_t cut = size * 6 / 10;
+  EXPECT_EQ(::truncate(path.c_str(), cut), 0);
+  const std::string name = path.filename().string();
+  if (type.lengthField) {
+    // libsndfile puts nothing after the audio of a 16-bit file.
+    const int64_t dataStart = size - kDamagedFrames * kBlockAlign;
+    const int64_t held = (cut - dataStart) / kBlockAlign;
+    clip.samples.resize(static_cast<size_t>(held * 2));
+    clip.format.frames = held;
+    return {clip, Shortfall(name, kDamagedFrames, held), {}};
+  }
+  const host::AudioData decoded = DecodeWithLibsndfile(path);
+  EXPECT_LT(decoded.format.frames, kDamagedFrames);
+  if (type.format == (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)) {
+    return {decoded, Shortfall(name, kDamagedFrames, decoded.format.frames), "Xing stream size"};
+  }
+  return {decoded,
+          {name, "premature end of file", "last page",
+           "after " + std::to_string(decoded.format.frames) + " frames"},
+          {}};
+}
+
+// Whole, but the header claims twice the audio there is: every frame is
+// processed, and the claim reported.
+Expected WriteOverstated(const Container& type, const std::filesystem::path& path) {
+  const host::AudioData clip = DamagedClip();
+  WriteShorts(path, type.format, clip);
+  const LengthField field = type.lengthField(FileText(path));
+  const uint64_t stated = ReadNumber(FileText(path), field);
+  WriteNumber(path, field, stated + kDamagedFrames * kBlockAlign / field.unitBytes);
+  return {clip, Shortfall(path.filename().string(), 2 * kDamagedFrames, kDamagedFrames), {}};
+}
+
+// An AU size beyond 2 GiB, which libsndfile reads as no audio at all.
+Expected WriteAuClaimingTwoGigabytes(const std::filesystem::path& path) {
+  const host::AudioData clip = DamagedClip();
+  WriteShorts(path, SF_FORMAT_AU | SF_FORMAT_PCM_16, clip);
+  WriteNumber(path, {8, 4, true, 1}, 0x7FFFFFFF);
+  return {clip, Shortfall("in.au", 0x7FFFFFFF / kBlockAlign, kDamagedFrames), {}};
+}
+
+// An Ogg file cut where a page begins: no partial page, only no last one.
+Expected WriteOggCutAtPage(const std::filesystem::path& path) {
+  WriteShorts(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, DamagedClip());
+  const std::string bytes = FileText(path);
+  const size_t page = bytes.find("OggS", bytes.size() / 2);
+  EXPECT_NE(page, std::string::npos);
+  EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(page)), 0);
+  const host::AudioData decoded = DecodeWithLibsndfile(path);
+  return {decoded,
+          {"in.ogg", "premature end of file", "last page",
+           "after " + std::to_string(decoded.format.frames) + " frames"},
+          {}};
+}
+
+// An MP3 behind an ID3v2 tag (as most have), cut: the length tag is found
+// past the ID3 one.
+Expected WriteCutMp3WithId3Tag(const std::filesystem::path& path) {
+  WriteShorts(path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, DamagedClip());
+  // Version 4, no flags, 200 bytes of padding (sizes are 7 bits a byte).
+  const std::string tag = std::string("ID3\x04\x00\x00\x00\x00\x01\x48", 10) + std::string(200, '\0');
+  const std::string bytes = FileText(path);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << tag << bytes.substr(0, bytes.size() / 2);
+  const host::AudioData decoded = DecodeWithLibsndfile(path);
+  return {decoded, Shortfall("in.mp3", kDamagedFrames, decoded.format.frames), "Xing stream size"};
+}
+
+// Whole, with the mark a writer that could not seek back leaves for "length
+// unknown" (ffmpeg's and libsndfile's, and sox's to a pipe): no warning.
+Expected WriteLengthUnknown(const Container& type, uint64_t mark, const std::filesystem::path& path) {
+  const host::AudioData clip = DamagedClip();
+  WriteShorts(path, type.format, clip);
+  WriteNumber(path, type.lengthField(FileText(path)), mark);
+  return {clip, {}, {}};
+}
+
+std::vector<InputCase> InputCases() {
+  std::vector<InputCase> rows = {
+      {"FloatWav", "in.wav", FloatClip(SF_FORMAT_WAV | SF_FORMAT_FLOAT)},
+      {"DoubleWav", "in.wav", FloatClip(SF_FORMAT_WAV | SF_FORMAT_DOUBLE)},
+      {"FloatCaf", "in.caf", FloatClip(SF_FORMAT_CAF | SF_FORMAT_FLOAT)},
+      {"DoubleAu", "in.au", FloatClip(SF_FORMAT_AU | SF_FORMAT_DOUBLE)},
+      {"FloatBeyondFullScale", "in.wav", WriteOverFullScale},
+      {"TruncatedWav", "in.wav", WriteTruncatedWav},
+      {"AuClaimingTwoGigabytes", "in.au", WriteAuClaimingTwoGigabytes},
+      {"OggCutAtPage", "in.ogg", WriteOggCutAtPage},
+      {"CutMp3WithId3Tag", "in.mp3", WriteCutMp3WithId3Tag},
+  };
+  static const struct {
+    const char* name;
+    const Container& type;
+    uint64_t mark;
+  } kUnknownLengths[] = {
+      {"WavOfUnknownLength", kContainers[0], 0xFFFFFFFF},
+      {"WavStreamedBySox", kContainers[0], 0x7FFFF000},
+      {"AiffOfUnknownLength", kContainers[2], 0},
+      {"AiffStreamedBySox", kContainers[2], 0x7F000000 / kBlockAlign},
+      {"AuOfUnknownLength", kContainers[3], 0xFFFFFFFF},
+      {"W64OfUnknownLength", kContainers[4], UINT64_MAX},
+  };
+  for (const auto& unknown : kUnknownLengths) {
+    rows.push_back({unknown.name, std::string("in.") + unknown.type.extension,
+                    [&unknown](const auto& path) {
+                      return WriteLengthUnknown(unknown.type, unknown.mark, path);
+                    }});
+  }
+  for (const Container& type : kContainers) {
+    const std::string file = std::string("in.") + type.extension;
+    rows.push_back({std::string("Whole") + type.name, file,
+                    [&type](const auto& path) { return WriteWhole(type, path); }});
+    rows.push_back({std::string("Cut") + type.name, file,
+                    [&type](const auto& path) { return WriteCut(type, path); }});
+    if (type.lengthField) {
+      rows.push_back({std::string("Overstated") + type.name, file,
+                      [&type](const auto& path) { return WriteOverstated(type, path); }});
+    }
+  }
+  return rows;
+}
 
 class HostInput : public HostTest, public ::testing::WithParamInterface<InputCase> {};
 
@@ -114,11 +366,8 @@ class HostInput : public HostTest, public ::testing::WithParamInterface<InputCas
 // output, and the input's peculiarity is reported or not as the row says.
 TEST_P(HostInput, ProcessesAsTheSixteenBitFileItStandsFor) {
   const InputCase& row = GetParam();
-  const std::vector<int16_t> expected = row.write(work() / row.file);
-  host::AudioData reference;
-  reference.format = {0, 44100, 2};
-  reference.samples = expected;
-  host::WriteAudioFile(work() / "reference.wav", reference);
+  const Expected expected = row.write(work() / row.file);
+  host::WriteAudioFile(work() / "reference.wav", expected.audio);
 
   const HostRun run = Run({"process", At(row.file), At("out.wav"), "--quiet"});
   const HostRun referenceRun = Run({"process", At("reference.wav"), At("reference-out.wav"), "--quiet"});
@@ -130,21 +379,25 @@ TEST_P(HostInput, ProcessesAsTheSixteenBitFileItStandsFor) {
   // Clipping is reported alike for both; the input's own lines come on top.
   std::vector<std::string> extraLines;
   for (const std::string& line : Lines(run.err)) {
-    if (referenceRun.err.find(line) == std::string::npos) extraLines.push_back(line);
+    const bool libraryLine =
+        !expected.libraryLine.empty() && line.find(expected.libraryLine) != std::string::npos;
+    if (referenceRun.err.find(line) == std::string::npos && !libraryLine) {
+      extraLines.push_back(line);
+    }
   }
-  if (row.warning.empty()) {
+  if (expected.warning.empty()) {
     EXPECT_TRUE(extraLines.empty()) << run.err;
   } else {
     ASSERT_EQ(extraLines.size(), 1u) << run.err;
-    EXPECT_EQ(extraLines[0].rfind("sonquet-host: ", 0), 0u) << extraLines[0];
-    for (const std::string& words : row.warning) {
+    EXPECT_EQ(extraLines[0].rfind("sonquet-host: warning: ", 0), 0u) << extraLines[0];
+    for (const std::string& words : expected.warning) {
       EXPECT_NE(extraLines[0].find(words), std::string::npos) << extraLines[0];
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, HostInput, ::testing::ValuesIn(kInputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, HostInput, ::testing::ValuesIn(InputCases()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace sonquet::test
