@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -42,9 +43,7 @@ sf_count_t SinkRead(void* buffer, sf_count_t count, void* data) {
   return got < 0 ? 0 : got;
 }
 
-sf_count_t SinkWrite(const void* buffer, sf_count_t count, void* data) {
-  OutputSink& sink = Sink(data);
-  const auto* bytes = static_cast<const char*>(buffer);
+sf_count_t WriteAll(OutputSink& sink, const char* bytes, sf_count_t count) {
   sf_count_t done = 0;
   while (done < count) {
     const ssize_t wrote = ::write(sink.fd, bytes + done, static_cast<size_t>(count - done));
@@ -54,6 +53,23 @@ sf_count_t SinkWrite(const void* buffer, sf_count_t count, void* data) {
       break;
     }
     done += wrote;
+  }
+  return done;
+}
+
+sf_count_t SinkWrite(const void* buffer, sf_count_t count, void* data) {
+  OutputSink& sink = Sink(data);
+  const auto* bytes = static_cast<const char*>(buffer);
+  sf_count_t done = 0;
+  if (sink.header.empty()) {
+    done = WriteAll(sink, bytes, count);
+  } else {
+    // The header goes out with the first samples in one write: a reader
+    // that knows a stream by its first read (sox) then finds both.
+    std::string first = std::exchange(sink.header, {});
+    const auto headerBytes = static_cast<sf_count_t>(first.size());
+    first.append(bytes, static_cast<size_t>(count));
+    done = std::max<sf_count_t>(0, WriteAll(sink, first.data(), headerBytes + count) - headerBytes);
   }
   sink.position += done;
   return done;
@@ -73,8 +89,12 @@ void PutBig(std::string& bytes, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
 }
 
-// All ones in a length field: unknown, the file ends where the stream does.
-constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+// The lengths a stream's header gives, which it cannot know: all ones for
+// AU, as its format defines; for WAV the value sox writes to a pipe, which
+// sox then reads to the end of the stream without a warning.
+constexpr uint32_t kUnknownAuLength = 0xFFFFFFFF;
+constexpr uint32_t kUnknownWavLength = 0x7FFFF000;
+constexpr uint32_t kWavHeaderBytesAfterRiffLength = 36;
 
 // The header of a stream whose length is not known when it starts; the
 // samples follow as raw PCM of the container's byte order.
@@ -84,7 +104,7 @@ std::string StreamHeader(const OutputType& type, int32_t sampleRate, int32_t cha
   std::string bytes;
   if (type.name == "wav") {
     bytes += "RIFF";
-    PutLittle(bytes, kUnknownLength, 4);
+    PutLittle(bytes, kUnknownWavLength + kWavHeaderBytesAfterRiffLength, 4);
     bytes += "WAVEfmt ";
     PutLittle(bytes, 16, 4);
     PutLittle(bytes, 1, 2);  // integer PCM
@@ -94,14 +114,15 @@ std::string StreamHeader(const OutputType& type, int32_t sampleRate, int32_t cha
     PutLittle(bytes, count * 2, 2);
     PutLittle(bytes, 16, 2);
     bytes += "data";
-    PutLittle(bytes, kUnknownLength, 4);
+    PutLittle(bytes, kUnknownWavLength, 4);
   } else if (type.name == "au") {
     bytes += ".snd";
-    PutBig(bytes, 24);  // where the samples start
-    PutBig(bytes, kUnknownLength);
+    PutBig(bytes, 28);  // where the samples start
+    PutBig(bytes, kUnknownAuLength);
     PutBig(bytes, 3);  // 16-bit linear PCM
     PutBig(bytes, rate);
     PutBig(bytes, count);
+    PutBig(bytes, 0);  // an empty note: the format asks for at least four bytes
   }
   return bytes;
 }
@@ -115,7 +136,7 @@ int StreamSampleFormat(const OutputType& type) {
 
 AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputType& type,
                          int32_t sampleRate, int32_t channels, bool force)
-    : target_(destination, force), type_(type) {
+    : target_(destination, force), type_(type), channels_(channels) {
   const std::string name = destination.string();
   if (target_.direct() && !type.streamable) {
     throw UsageError(name + ": a stream, device or FIFO takes only wav, au or raw, not " +
@@ -132,12 +153,9 @@ AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputT
   sink_.fd = target_.fd();
   sink_.direct = target_.direct();
   if (sink_.direct) {
-    const std::string header = StreamHeader(type, sampleRate, channels);
-    if (SinkWrite(header.data(), static_cast<sf_count_t>(header.size()), &sink_) !=
-        static_cast<sf_count_t>(header.size())) {
-      ThrowWriteFailure("write failed");
-    }
-    sink_.position = 0;  // libsndfile sees a stream of samples alone
+    // libsndfile sees a stream of samples alone; the sink puts the header
+    // before them.
+    sink_.header = StreamHeader(type, sampleRate, channels);
     info.format = StreamSampleFormat(type);
   }
   file_ = sf_open_virtual(&gSinkIo, SFM_WRITE, &info, &sink_);
@@ -159,9 +177,21 @@ void AudioWriter::ThrowWriteFailure(const std::string& what) const {
   throw RuntimeFailure(target_.destination().string() + ": " + what + ": " + reason);
 }
 
+sf_count_t AudioWriter::Encode(const int16_t* samples, int64_t frames) {
+  if (type_.name != "mp3") {
+    // libsndfile takes a non-const buffer but does not change it.
+    return sf_writef_short(file_, const_cast<int16_t*>(samples), frames);
+  }
+  // libsndfile 1.2.0 encodes 16-bit stereo MP3 frames as noise; its 32-bit
+  // path is sound, and a 16-bit sample shifted up is the same value there.
+  wide_.resize(static_cast<size_t>(frames * channels_));
+  std::transform(samples, samples + wide_.size(), wide_.begin(),
+                 [](int16_t sample) { return static_cast<int32_t>(sample) * 65536; });
+  return sf_writef_int(file_, wide_.data(), frames);
+}
+
 void AudioWriter::Write(const int16_t* samples, int64_t frames) {
-  // libsndfile takes a non-const buffer but does not change it.
-  const sf_count_t written = sf_writef_short(file_, const_cast<int16_t*>(samples), frames);
+  const sf_count_t written = Encode(samples, frames);
   frames_ += written;
   if (written != frames || sink_.error != 0) {
     if (sink_.error != 0) ThrowWriteFailure("write failed");
@@ -185,6 +215,8 @@ void AudioWriter::Commit() {
   // Closing flushes the encoder and finishes the header: it can fail too,
   // and some encoders report their failed writes only to the sink.
   const int closeStatus = sf_close(std::exchange(file_, nullptr));
+  // A stream without samples is its header alone.
+  if (!sink_.header.empty()) SinkWrite("", 0, &sink_);
   if (sink_.error != 0) ThrowWriteFailure("cannot finish the file");
   if (closeStatus != 0) {
     throw RuntimeFailure(target_.destination().string() + ": cannot finish the file: " +

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "output_target.h"
 #include "output_types.h"
@@ -17,6 +19,7 @@ struct OutputSink {
   bool direct = false;    // written in order; seeking only to where it is
   sf_count_t position = 0;  // bytes written, when direct
   int error = 0;            // errno of the first failed write
+  std::string header;       // a stream's header, not yet written
 };
 
 // Encodes 16-bit samples into OUT (see OutputTarget for how the bytes get
@@ -40,12 +43,15 @@ class AudioWriter {
 
  private:
   [[noreturn]] void ThrowWriteFailure(const std::string& what) const;
+  sf_count_t Encode(const int16_t* samples, int64_t frames);
 
   OutputTarget target_;
   const OutputType& type_;
+  int32_t channels_;
   OutputSink sink_;
   SNDFILE* file_ = nullptr;
   int64_t frames_ = 0;  // written so far
+  std::vector<int32_t> wide_;  // samples as 32-bit, for encoders that need them
 };
 
 }  // namespace sonquet::host

@@ -196,7 +196,7 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             InstallInterruptionHandlers();
             const RunStats stats = ProcessFile(library, request);
             // Standard output may carry the audio itself.
-            std::FILE* summary = IsStandardStream(request.output) ? stderr : stdout;
+            std::FILE* summary = IsStandardOutput(request.output) ? stderr : stdout;
             if (!options->quiet) PrintSummary(summary, stats);
             if (const std::string warning = ClippingWarning(stats); !warning.empty()) {
               std::fprintf(stderr, "%s: %s\n", kProgramName, warning.c_str());
@@ -361,7 +361,7 @@ Command AddGenerateCommand(CLI::App& root) {
             data.samples = GenerateSignal(*SignalKindNamed(options->kind), options->signal);
             WriteAudioFile(options->output, data);
             // Standard output may carry the audio itself.
-            std::FILE* report = IsStandardStream(options->output) ? stderr : stdout;
+            std::FILE* report = IsStandardOutput(options->output) ? stderr : stdout;
             std::fprintf(report, "%s: %s, %.3f s at %d Hz, %s\n", options->output.c_str(),
                         options->kind.c_str(), options->signal.seconds,
                         options->signal.sampleRate,

@@ -95,10 +95,14 @@ void FlushFolder(const std::filesystem::path& folder, const std::string& name) {
 
 bool IsStandardStream(const std::filesystem::path& path) { return path == "-"; }
 
+bool IsStandardOutput(const std::filesystem::path& path) {
+  return IsStandardStream(path) || path == "/dev/stdout";
+}
+
 OutputTarget::OutputTarget(const std::filesystem::path& destination, bool force)
     : destination_(destination) {
   const std::string name = destination.string();
-  if (IsStandardStream(destination)) {
+  if (IsStandardOutput(destination)) {
     fd_ = STDOUT_FILENO;
     direct_ = true;
     return;

@@ -45,5 +45,8 @@ class OutputTarget {
 
 // True for the name that means standard input or output.
 bool IsStandardStream(const std::filesystem::path& path);
+// True for the names OUT may give standard output by: - and /dev/stdout,
+// which cannot be reopened when standard output is a pipe.
+bool IsStandardOutput(const std::filesystem::path& path);
 
 }  // namespace sonquet::host

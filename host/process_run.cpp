@@ -40,7 +40,7 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   const std::filesystem::path input =
       IsStandardStream(request.input) ? SpoolStandardInput() : request.input;
   AudioReader reader(input);
-  if (!IsStandardStream(request.input) && !IsStandardStream(request.output) &&
+  if (!IsStandardStream(request.input) && !IsStandardOutput(request.output) &&
       IsSameFile(request.input, request.output)) {
     throw UsageError(request.output.string() + ": is the input file " + request.input.string() +
                      "; choose another output");

@@ -9,7 +9,7 @@ packages=(cmake g++ make pkg-config binutils
           libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libcli11-dev libncurses-dev libfftw3-dev libcairo2-dev
           tmux groff-base strace valgrind
-          ladspa-sdk ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base
+          ladspa-sdk ffmpeg sox gstreamer1.0-tools gstreamer1.0-plugins-base
           gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
           lv2-dev lilv-utils sordi pipewire-bin "$@")
 

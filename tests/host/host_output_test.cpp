@@ -375,7 +375,7 @@ TEST_F(HostStandardStreams, RefusesATypeThatMustSeekOnAStream) {
 
 // A file system too small for the output, made by the test: a tmpfs of its
 // own where it may mount one, else a file size limit on the host (with
-// SIGXFSZ ignored, so writes fail as on a full disk). Room for a fraction of
+// SIGXFSZ ignored, so writes fail as on a full disk). Room for a quarter of
 // the output fails its writes; room for all but its last page fails only
 // what the encoder writes as the file is closed.
 struct FullDiskCase {
@@ -390,7 +390,6 @@ void PrintTo(const FullDiskCase& row, std::ostream* out) {
 class HostFullDisk : public HostTest, public ::testing::WithParamInterface<FullDiskCase> {
  protected:
   static constexpr rlim_t kPageBytes = 4096;
-  static constexpr rlim_t kFractionBytes = 32 * kPageBytes;
 
   void TearDown() override {
     if (mounted_) ::umount2(small_.c_str(), MNT_DETACH);
@@ -430,13 +429,11 @@ TEST_P(HostFullDisk, FailsAndLeavesNoOutput) {
   const FullDiskCase& row = GetParam();
   WriteClip("in.wav", 2, 20.0);
   const std::string name = std::string("out.") + row.type;
-  rlim_t room = kFractionBytes;
-  if (row.allButTheEnd) {
-    const HostRun whole = Run({"process", At("in.wav"), At(name), "--quiet"});
-    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
-    const auto size = static_cast<rlim_t>(std::filesystem::file_size(work() / name));
-    room = std::max(kPageBytes, (size - 1) / kPageBytes * kPageBytes);
-  }
+  const HostRun whole = Run({"process", At("in.wav"), At(name), "--quiet"});
+  ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+  const auto size = static_cast<rlim_t>(std::filesystem::file_size(work() / name));
+  const rlim_t room = std::max(kPageBytes, (row.allButTheEnd ? size - 1 : size / 4) /
+                                               kPageBytes * kPageBytes);
   MakeRoom(room);
   const std::filesystem::path out = small_ / name;
 
