@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "registry_key_path.h"
+#include "registry_lock_wait.h"
 #include "sonquet/platform/emulated/registry_path.h"
 #include "sonquet/platform/status.h"
 
@@ -37,9 +40,6 @@ CREATE TABLE registry_values(  -- one row per value
 PRAGMA user_version = 1;
 )sql";
 
-// Long enough to outlast any other writer's transaction, which is short.
-constexpr int kBusyTimeoutMilliseconds = 10000;
-
 constexpr mode_t kDirectoryMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
@@ -55,9 +55,52 @@ int32_t StatusFromSqlite(int code) {
       return kErrorBadDatabase;
     case SQLITE_NOMEM:
       return kErrorOutOfMemory;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kErrorBusy;
     default:
       return kErrorRegistryIoFailed;
   }
+}
+
+// SQLite opens files by name, so a check of the name alone would race
+// with whoever swaps it for a device. For the one open of a store's main
+// file, the unix VFS's open is pointed at the descriptor Connection::Open
+// checked (/proc/self/fd/N, which SQLite's O_NOFOLLOW would refuse), so
+// SQLite opens that very file. Every other open in the process, ours or
+// not, passes straight through.
+using OpenCall = int (*)(const char*, int, int);
+OpenCall gPassedOpen = nullptr;
+thread_local const char* tCheckedMainFile = nullptr;
+
+// Within sqlite3_open_v2 the only other file SQLite may open is the
+// random source it seeds from.
+int OpenCheckedFile(const char* name, int flags, int mode) {
+  if (tCheckedMainFile != nullptr && std::string_view(name) != "/dev/urandom") {
+    return gPassedOpen(std::exchange(tCheckedMainFile, nullptr), flags & ~O_NOFOLLOW, mode);
+  }
+  return gPassedOpen(name, flags, mode);
+}
+
+// False where the unix VFS or its open cannot be reached; the check of the
+// descriptor then stands alone.
+bool OpenByCheckedDescriptor() {
+  static const bool installed = [] {
+    sqlite3_vfs* unixVfs = sqlite3_vfs_find("unix");
+    if (unixVfs == nullptr || unixVfs->iVersion < 3) return false;
+    gPassedOpen = reinterpret_cast<OpenCall>(unixVfs->xGetSystemCall(unixVfs, "open"));
+    if (gPassedOpen == nullptr) return false;
+    return unixVfs->xSetSystemCall(unixVfs, "open",
+                                   reinterpret_cast<sqlite3_syscall_ptr>(OpenCheckedFile)) ==
+           SQLITE_OK;
+  }();
+  return installed;
+}
+
+// The store's name as SQLite takes it: a relative one is made to start with
+// "./", so that one starting "file:" is still a file, not a URI.
+std::string SqliteFileName(const std::string& filePath) {
+  return filePath.starts_with('/') ? filePath : "./" + filePath;
 }
 
 class Connection {
@@ -70,14 +113,26 @@ class Connection {
 
   // Never creates the file: SQLITE_OPEN_CREATE is left out on purpose. A
   // store in memory has no file; it exists while some connection holds it.
-  int Open(const std::string& filePath) {
-    const int code =
-        IsMemoryStore(filePath)
-            ? sqlite3_open_v2(MemoryStoreUri(filePath).c_str(), &db_,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr)
-            : sqlite3_open_v2(filePath.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-    if (code != SQLITE_OK) return code;
-    return sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
+  // Only a regular file (or a link to one) is opened: SQLite would take a
+  // device, a pipe or a socket for an empty store and write its header
+  // there. Returns a platform status.
+  int32_t Open(const std::string& filePath) {
+    if (IsMemoryStore(filePath)) {
+      if (const int code = sqlite3_open_v2(MemoryStoreUri(filePath).c_str(), &db_,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                               SQLITE_OPEN_URI,
+                                           nullptr);
+          code != SQLITE_OK) {
+        return StatusFromSqlite(code);
+      }
+      return WaitWhenLocked();
+    }
+    // O_PATH opens nothing: no device's open runs, and no lock goes with it.
+    const int checkedFile = ::open(filePath.c_str(), O_PATH | O_CLOEXEC);
+    if (checkedFile < 0) return errno == ENOENT ? kErrorFileNotFound : kErrorRegistryIoFailed;
+    const int32_t status = OpenChecked(filePath, checkedFile);
+    ::close(checkedFile);
+    return status;
   }
 
   int Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
@@ -85,7 +140,30 @@ class Connection {
   sqlite3* get() const { return db_; }
 
  private:
+  int32_t OpenChecked(const std::string& filePath, int checkedFile) {
+    struct stat info {};
+    if (::fstat(checkedFile, &info) != 0) return kErrorRegistryIoFailed;
+    if (!S_ISREG(info.st_mode)) return kErrorStoreNotAFile;
+    // Without /proc, the name checked a moment ago is the best there is.
+    const std::string checkedName = "/proc/self/fd/" + std::to_string(checkedFile);
+    struct stat named {};
+    const bool byDescriptor = ::stat(checkedName.c_str(), &named) == 0 &&
+                              named.st_dev == info.st_dev && named.st_ino == info.st_ino;
+    tCheckedMainFile =
+        byDescriptor && OpenByCheckedDescriptor() ? checkedName.c_str() : nullptr;
+    const int code =
+        sqlite3_open_v2(SqliteFileName(filePath).c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    tCheckedMainFile = nullptr;
+    if (code != SQLITE_OK) return StatusFromSqlite(code);
+    return WaitWhenLocked();
+  }
+
+  int32_t WaitWhenLocked() {
+    return StatusFromSqlite(sqlite3_busy_handler(db_, WaitForLockedStore, &lockWait_));
+  }
+
   sqlite3* db_ = nullptr;
+  LockWait lockWait_;
 };
 
 class Statement {
@@ -229,8 +307,8 @@ template <typename Read>
 int32_t RunRead(const std::string& filePath, Read read) {
   if (!FileExists(filePath)) return kErrorFileNotFound;
   Connection connection;
-  if (const int code = connection.Open(filePath); code != SQLITE_OK) {
-    return FileExists(filePath) ? StatusFromSqlite(code) : kErrorFileNotFound;
+  if (const int32_t status = connection.Open(filePath); status != kSuccess) {
+    return FileExists(filePath) ? status : kErrorFileNotFound;
   }
   if (const int code = connection.Execute("BEGIN"); code != SQLITE_OK) {
     return StatusFromSqlite(code);
@@ -243,16 +321,11 @@ int32_t RunRead(const std::string& filePath, Read read) {
   return status;
 }
 
-// Runs `write` in one write transaction, creating the schema first if the
-// file is empty. Nothing is kept unless every step succeeds.
-template <typename Write>
-int32_t WriteInTransaction(const std::string& filePath, Write write) {
-  Connection connection;
-  if (const int code = connection.Open(filePath); code != SQLITE_OK) {
-    return StatusFromSqlite(code);
-  }
+// Starts the write transaction on an open connection, creating the schema
+// first if the file is empty. Nothing is kept unless it is committed.
+int32_t BeginWrite(Connection& connection) {
   // IMMEDIATE takes the write lock up front, so two writers queue on the
-  // busy timeout instead of one failing when it upgrades a read lock.
+  // wait instead of one failing when it upgrades a read lock.
   if (const int code = connection.Execute("BEGIN IMMEDIATE"); code != SQLITE_OK) {
     return StatusFromSqlite(code);
   }
@@ -262,9 +335,26 @@ int32_t WriteInTransaction(const std::string& filePath, Write write) {
     if (const int code = connection.Execute(kCreateSchema); code != SQLITE_OK) {
       return StatusFromSqlite(code);
     }
-  } else if (const int32_t status = CheckIntact(connection); status != kSuccess) {
+    return kSuccess;
+  }
+  return CheckIntact(connection);
+}
+
+int32_t OpenForWriting(Connection& connection, const std::string& filePath) {
+  const int32_t status = connection.Open(filePath);
+  // Gone since it was made: nothing to write into.
+  return status == kErrorFileNotFound ? kErrorRegistryIoFailed : status;
+}
+
+// Runs `write` in one write transaction. Nothing is kept unless every step
+// succeeds.
+template <typename Write>
+int32_t WriteInTransaction(const std::string& filePath, Write write) {
+  Connection connection;
+  if (const int32_t status = OpenForWriting(connection, filePath); status != kSuccess) {
     return status;
   }
+  if (const int32_t status = BeginWrite(connection); status != kSuccess) return status;
   if (const int32_t status = write(connection); status != kSuccess) return status;
   return StatusFromSqlite(connection.Execute("COMMIT"));
 }
@@ -320,6 +410,37 @@ int32_t StoredKeyPath(const Connection& connection, uint32_t root, std::string_v
   return kSuccess;
 }
 
+// Sets a value, creating its key and the key's parents, inside the
+// connection's write transaction.
+int32_t WriteValueIn(const Connection& connection, uint32_t root, std::string_view keyPath,
+                     std::string_view name, uint32_t type, std::span<const uint8_t> data) {
+  // The key normally exists already; this keeps every value under a key
+  // even if the file was replaced while the handle was open.
+  if (const int32_t status = InsertKeyAndParents(connection, root, keyPath, nullptr);
+      status != kSuccess) {
+    return status;
+  }
+  // Spelling key_path as in `keys` lets plain SQL join the tables.
+  std::string storedKeyPath;
+  if (const int32_t status = StoredKeyPath(connection, root, keyPath, &storedKeyPath);
+      status != kSuccess) {
+    return status;
+  }
+  // An upsert rather than INSERT OR REPLACE keeps the name's first spelling.
+  Statement upsert(connection,
+                   "INSERT INTO registry_values(root, key_path, name, type, data)"
+                   " VALUES (?1, ?2, ?3, ?4, ?5)"
+                   " ON CONFLICT (root, key_path, name)"
+                   " DO UPDATE SET type = excluded.type, data = excluded.data");
+  if (upsert.prepareCode() != SQLITE_OK) return StatusFromSqlite(upsert.prepareCode());
+  upsert.Bind(1, int64_t{root});
+  upsert.Bind(2, storedKeyPath);
+  upsert.Bind(3, name);
+  upsert.Bind(4, int64_t{type});
+  upsert.Bind(5, data);
+  return StatusFromSqlite(upsert.Step());
+}
+
 }  // namespace
 
 int32_t RegistryDatabase::FindKey(uint32_t root, std::string_view path) const {
@@ -363,32 +484,46 @@ int32_t RegistryDatabase::WriteValue(uint32_t root, std::string_view keyPath,
                                      std::string_view name, uint32_t type,
                                      std::span<const uint8_t> data) const {
   return RunWrite(filePath_, [&](const Connection& connection) {
-    // The key normally exists already; this keeps every value under a key
-    // even if the file was replaced while the handle was open.
-    if (const int32_t status = InsertKeyAndParents(connection, root, keyPath, nullptr);
-        status != kSuccess) {
-      return status;
-    }
-    // Spelling key_path as in `keys` lets plain SQL join the tables.
-    std::string storedKeyPath;
-    if (const int32_t status = StoredKeyPath(connection, root, keyPath, &storedKeyPath);
-        status != kSuccess) {
-      return status;
-    }
-    // An upsert rather than INSERT OR REPLACE keeps the name's first spelling.
-    Statement upsert(connection,
-                     "INSERT INTO registry_values(root, key_path, name, type, data)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5)"
-                     " ON CONFLICT (root, key_path, name)"
-                     " DO UPDATE SET type = excluded.type, data = excluded.data");
-    if (upsert.prepareCode() != SQLITE_OK) return StatusFromSqlite(upsert.prepareCode());
-    upsert.Bind(1, int64_t{root});
-    upsert.Bind(2, storedKeyPath);
-    upsert.Bind(3, name);
-    upsert.Bind(4, int64_t{type});
-    upsert.Bind(5, data);
-    return StatusFromSqlite(upsert.Step());
+    return WriteValueIn(connection, root, keyPath, name, type, data);
   });
+}
+
+struct RegistryWriteTransaction::Session {
+  Connection connection;
+};
+
+RegistryWriteTransaction::RegistryWriteTransaction(std::string filePath)
+    : filePath_(std::move(filePath)) {}
+
+RegistryWriteTransaction::~RegistryWriteTransaction() {
+  session_.reset();  // rolls back what was not committed
+  if (created_) RemoveIfEmpty(filePath_);
+}
+
+int32_t RegistryWriteTransaction::Begin() {
+  if (const int32_t status = CreateFileIfMissing(filePath_, &created_); status != kSuccess) {
+    return status;
+  }
+  session_ = std::make_unique<Session>();
+  if (const int32_t status = OpenForWriting(session_->connection, filePath_); status != kSuccess) {
+    return status;
+  }
+  return BeginWrite(session_->connection);
+}
+
+int32_t RegistryWriteTransaction::WriteValue(uint32_t root, std::string_view keyPath,
+                                             std::string_view name, uint32_t type,
+                                             std::span<const uint8_t> data) {
+  if (!session_) return kErrorInvalidHandle;
+  return WriteValueIn(session_->connection, root, keyPath, name, type, data);
+}
+
+int32_t RegistryWriteTransaction::Commit() {
+  if (!session_) return kErrorInvalidHandle;
+  const int32_t status = StatusFromSqlite(session_->connection.Execute("COMMIT"));
+  if (status == kSuccess) created_ = false;  // a store now, empty or not
+  session_.reset();
+  return status;
 }
 
 }  // namespace sonquet::platform::emulated

@@ -33,7 +33,24 @@ bool IsMemoryStore(std::string_view path) { return path.starts_with(kMemoryStore
 
 std::string MemoryStoreUri(std::string_view path) {
   path.remove_prefix(kMemoryStorePrefix.size());
-  return "file:" + std::string(path) + "?mode=memory&cache=shared";
+  // Every byte but the unreserved ones escaped: a '?', '#' or '%' in the
+  // name must not end it or add options (a file on disk, say).
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+                            c == '~';
+    if (unreserved) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHexDigits[byte >> 4];
+      uri += kHexDigits[byte & 0x0F];
+    }
+  }
+  return uri + "?mode=memory&cache=shared";
 }
 
 }  // namespace sonquet::platform::emulated

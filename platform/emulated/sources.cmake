@@ -17,6 +17,8 @@ set(SONQUET_EMULATED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/registry_handles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry_key_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/registry_path.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/registry_testing.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/registry_testing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registry_transaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registry_wait.cpp)
 
 set(SONQUET_EMULATED_DEPS PkgConfig::SQLITE3 ${CMAKE_DL_LIBS})

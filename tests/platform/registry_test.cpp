@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <string>
@@ -22,6 +28,8 @@
 #include "scoped_environment.h"
 #include "sonquet/platform/emulated/memory_registry_store.h"
 #include "sonquet/platform/emulated/registry_testing.h"
+#include "sonquet/platform/emulated/registry_wait.h"
+#include "store_lock.h"
 #include "temp_registry.h"
 
 namespace sonquet::platform {
@@ -328,6 +336,142 @@ TEST_F(RegistryTest, MemoryStoreKeepsValuesWhileHeldAndNothingAfter) {
   EXPECT_EQ(OpenKey(u"Software\\Sonquet", &gone), kErrorFileNotFound);
   EXPECT_FALSE(fs::exists(tempDirectory_ / "config"));
   EXPECT_FALSE(fs::exists(firstPath));  // no file of that name either
+}
+
+// A store name after ":memory:" is a name, whatever it holds, and any other
+// name is a file of that name: neither is read as SQLite's URI options.
+TEST_F(RegistryTest, StoreNamesAreNeverReadAsUriOptions) {
+  const test::ScopedEnvironment registry("SONQUET_REGISTRY");
+  const fs::path folder = tempDirectory_ / "names";
+  fs::create_directories(folder);
+  struct Case {
+    std::string store;
+    std::vector<std::string> files;  // what the folder holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {":memory:" + (folder / "crafted#").string(), {}},
+      {":memory:" + (folder / "crafted?mode=rwc&cache=private").string(), {}},
+      {":memory:" + (folder / "crafted%3F").string(), {}},
+      {"file:names/plain?mode=memory", {"file:names"}},  // relative: a folder "file:names"
+  };
+  const fs::path previousDirectory = fs::current_path();
+  fs::current_path(tempDirectory_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    registry.Set(c.store.c_str());
+    RegistryKey key = CreateKey(u"Software\\Sonquet");
+    EXPECT_EQ(Set(key, u"Gain", kRegistryTypeDword, Bytes({6, 0, 0, 0})), kSuccess);
+    EXPECT_EQ(CloseRegistryKey(key), kSuccess);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>()) << "a crafted name reached the disk";
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(tempDirectory_)) {
+      if (entry.path() != folder) top.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(top, c.files);
+    if (!c.files.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(tempDirectory_ / c.store)) << "the store is not that file";
+    }
+  }
+  fs::current_path(previousDirectory);
+}
+
+// Only a regular file (or a link to one) is a store. A device, a pipe, a
+// socket or a folder is refused without SQLite ever opening it, so nothing
+// is written to it and no journal is made beside it.
+TEST_F(RegistryTest, AStoreThatIsNotARegularFileIsRefusedAndNeverOpened) {
+  fs::create_directories(storeFile_.parent_path());
+  struct Case {
+    const char* what;
+    std::function<int(const fs::path&)> make;  // 0, or errno
+  };
+  auto deviceNode = [](mode_t type, unsigned major, unsigned minor) {
+    return [=](const fs::path& path) {
+      return ::mknod(path.c_str(), type | 0600, makedev(major, minor)) == 0 ? 0 : errno;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const fs::path& path) { return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno; }},
+      {"a FIFO", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0600) == 0 ? 0 : errno; }},
+      {"a socket",
+       [](const fs::path& path) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         path.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+         const int result = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+         const int error = errno;
+         ::close(fd);
+         return result == 0 ? 0 : error;
+       }},
+      // What /dev/null is; SQLite would take it for an empty store and write.
+      {"a character device", deviceNode(S_IFCHR, 1, 3)},
+      // A loop device's node with no file attached.
+      {"a block device", deviceNode(S_IFBLK, 7, 250)},
+      {"a link to a character device",
+       [](const fs::path& path) {
+         return ::symlink("/dev/null", path.c_str()) == 0 ? 0 : errno;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(storeFile_);
+    if (const int error = c.make(storeFile_); error != 0) {
+      std::printf("skipped %s: %s\n", c.what, std::strerror(error));
+      continue;
+    }
+    RegistryKey key = nullptr;
+    EXPECT_EQ(OpenKey(u"Software", &key), kErrorStoreNotAFile);
+    EXPECT_EQ(Get(CurrentUserRoot(), u"Value").status, kErrorStoreNotAFile);
+    EXPECT_EQ(CreateRegistryKey(CurrentUserRoot(), u"Software", 0, nullptr, 0, kKeyAllAccess,
+                                nullptr, &key, nullptr),
+              kErrorStoreNotAFile);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(Set(CurrentUserRoot(), u"Value", 1, Bytes({1})), kErrorStoreNotAFile);
+    const auto entries = std::distance(fs::directory_iterator(storeFile_.parent_path()),
+                                       fs::directory_iterator());
+    EXPECT_EQ(entries, 1) << "no journal or other file may be left behind";
+  }
+
+  // A link to a regular file is that file.
+  fs::remove_all(storeFile_);
+  const fs::path target = storeFile_.parent_path() / "target.sqlite3";
+  WriteFile(target, "");  // an empty file is a new store
+  fs::create_symlink(target.filename(), storeFile_);
+  ASSERT_EQ(Set(CurrentUserRoot(), u"Value", 1, Bytes({1})), kSuccess);
+  EXPECT_EQ(Get(CurrentUserRoot(), u"Value").data, Bytes({1}));
+  EXPECT_TRUE(fs::is_symlink(storeFile_));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+}
+
+// A store another program keeps locked beyond the wait is busy, not empty;
+// and a wait the caller abandons ends at once, with the same status.
+TEST_F(RegistryTest, AStoreLockedBeyondTheWaitIsBusyNotEmpty) {
+  RegistryKey key = CreateKey(u"Software\\Sonquet");
+  ASSERT_EQ(Set(key, u"Gain", kRegistryTypeDword, Bytes({6, 0, 0, 0})), kSuccess);
+  const test::ScopedEnvironment wait("SONQUET_REGISTRY_WAIT_MS", "50");
+  {
+    const test::StoreLock lock(storeFile_, test::LockKind::kExclusive);
+    RegistryKey opened = nullptr;
+    EXPECT_EQ(OpenKey(u"Software\\Sonquet", &opened), kErrorBusy);
+    EXPECT_EQ(Get(key, u"Gain").status, kErrorBusy);
+    EXPECT_EQ(Set(key, u"Gain", kRegistryTypeDword, Bytes({7, 0, 0, 0})), kErrorBusy);
+  }
+  {
+    const test::StoreLock lock(storeFile_, test::LockKind::kWrite);
+    EXPECT_EQ(Get(key, u"Gain").data, Bytes({6, 0, 0, 0}));  // readers go on
+    wait.Set("600000");
+    emulated::SetRegistryWaitAbandoned([] { return true; });
+    EXPECT_EQ(Set(key, u"Gain", kRegistryTypeDword, Bytes({7, 0, 0, 0})), kErrorBusy);
+    emulated::SetRegistryWaitAbandoned(nullptr);
+  }
+  EXPECT_EQ(Get(key, u"Gain").data, Bytes({6, 0, 0, 0}));
+  EXPECT_EQ(CloseRegistryKey(key), kSuccess);
 }
 
 TEST_F(RegistryTest, ForeignOrDamagedFilesFailEveryCallAndAreLeftAlone) {
