@@ -21,11 +21,12 @@ void ToLittleEndian(int32_t value, uint8_t (&bytes)[kNumberSize]) {
 
 }  // namespace
 
-int32_t ReadSetting(const char16_t* valueName, int32_t defaultValue) {
+int32_t ReadSettingStatus(const char16_t* valueName, int32_t* value) {
   platform::RegistryKey key = nullptr;
-  if (platform::OpenRegistryKey(platform::CurrentUserRoot(), kSettingsKeyPath, 0,
-                                platform::kKeyAllAccess, &key) != platform::kSuccess) {
-    return defaultValue;
+  if (const int32_t status = platform::OpenRegistryKey(
+          platform::CurrentUserRoot(), kSettingsKeyPath, 0, platform::kKeyAllAccess, &key);
+      status != platform::kSuccess) {
+    return status;
   }
   // Zeroed first: a value shorter than 4 bytes fills only its own bytes.
   uint8_t bytes[kNumberSize] = {0, 0, 0, 0};
@@ -33,7 +34,13 @@ int32_t ReadSetting(const char16_t* valueName, int32_t defaultValue) {
   uint32_t size = kNumberSize;
   const int32_t status = platform::QueryRegistryValue(key, valueName, nullptr, &type, bytes, &size);
   platform::CloseRegistryKey(key);
-  return status == platform::kSuccess ? FromLittleEndian(bytes) : defaultValue;
+  if (status == platform::kSuccess) *value = FromLittleEndian(bytes);
+  return status;
+}
+
+int32_t ReadSetting(const char16_t* valueName, int32_t defaultValue) {
+  int32_t value = defaultValue;
+  return ReadSettingStatus(valueName, &value) == platform::kSuccess ? value : defaultValue;
 }
 
 int32_t WriteSetting(const char16_t* valueName, int32_t value) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "sonquet/platform/emulated/registry_testing.h"
+#include "sonquet/platform/status.h"
 #include "stored_settings.h"
 
 namespace sonquet::settings {
@@ -30,6 +31,24 @@ TEST_F(PersistentSettingsTest, FailedWriteIsReportedAndTheOthersStillHappen) {
   emulated::StopRecordingRegistryCalls();
   EXPECT_EQ(creates, 4);
   EXPECT_EQ(ReadAll(), (Stored{-1, -1, 100, 5}));
+}
+
+// A value whose read failed keeps what the store holds, unless the user
+// changed it; the rest are saved as usual.
+TEST_F(PersistentSettingsTest, AValueThatCouldNotBeReadIsNotOverwrittenWithItsDefault) {
+  using Op = emulated::RegistryOperation;
+  WriteAll({100, -5, 70, 2});
+  // Frequency and gain at init (each read opens the key once), then q when
+  // quit looks up the values no init loaded.
+  emulated::InjectRegistryFault(Op::kOpen, platform::kErrorBusy, 2);
+  settings_.Load(SettingsGroup::kBassBoost, params_);
+  EXPECT_EQ(params_.frequency.load(), 60) << "a failed read runs at the default";
+  EXPECT_EQ(params_.gain.load(), 15);
+  params_.gain = 3;  // the user's change is saved all the same
+  emulated::InjectRegistryFault(Op::kOpen, platform::kErrorBusy, 1);
+  EXPECT_EQ(settings_.Save(params_), 0);
+  emulated::ClearRegistryFaults();
+  EXPECT_EQ(ReadAll(), (Stored{100, 3, 70, 2}));
 }
 
 TEST_F(PersistentSettingsTest, TwoProcessesSavingAtOnceLeaveCompleteValues) {

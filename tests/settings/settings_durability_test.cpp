@@ -23,6 +23,7 @@
 
 #include "damaged_store.h"
 #include "scoped_environment.h"
+#include "store_lock.h"
 #include "stored_settings.h"
 
 namespace sonquet::settings {
@@ -203,6 +204,27 @@ TEST_F(SettingsDurabilityTest, QuitIntoAStoreThatTakesNoWriteFailsAndChangesNoth
     }
     EXPECT_NE(after.frequency, kQuitWith.frequency);
   }
+}
+
+// init while another program holds the store longer than the wait: the run
+// goes on at the defaults, and quit leaves the values it could not read.
+TEST_F(SettingsDurabilityTest, InitUnderALongLockThenQuitKeepsTheStoredValues) {
+  WriteAll(kStoredBefore);
+  const test::ScopedEnvironment wait("SONQUET_REGISTRY_WAIT_MS", "50");
+  SharedParams params;
+  PersistentSettings settings;
+  {
+    const test::StoreLock lock(registry_.path(), test::LockKind::kExclusive);
+    settings.Load(SettingsGroup::kBassBoost, params);
+    settings.Load(SettingsGroup::kVariableFilters, params);
+  }
+  EXPECT_EQ(params.frequency.load(), DefaultStored(Setting::kFrequency));
+  EXPECT_EQ(params.type.load(), DefaultStored(Setting::kType));
+
+  params.type.store(4);  // changed by the user during the run
+  EXPECT_EQ(settings.Save(params), 0);
+
+  EXPECT_EQ(ReadAll(), (Stored{kStoredBefore.frequency, kStoredBefore.gain, kStoredBefore.q, 4}));
 }
 
 // Root writes through mode bits, so a read-only file system stands in for a
