@@ -136,9 +136,9 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
     throw RuntimeFailure("the run's settings store: the module could not save its settings: " +
                          DescribeRegistryStatus(quitStatus));
   }
-  if (request.save) overlay.CheckUserStore();
+  if (request.save) overlay.StageSave();
   writer.Commit();
-  if (request.save) overlay.SaveToUserStore();
+  if (request.save) overlay.CommitSave();
   return stats;
 }
 

@@ -4,9 +4,6 @@
 
 #include "host_error.h"
 #include "registry_status.h"
-#include "sonquet/platform/registry.h"
-#include "sonquet/settings/settings_store.h"
-#include "stored_parameters.h"
 
 namespace sonquet::host {
 namespace {
@@ -40,33 +37,23 @@ RegistryOverlay::RegistryOverlay(const ParameterSet& overrides)
 
 RegistryOverlay::~RegistryOverlay() { RestoreEnvironment(); }
 
-void RegistryOverlay::CheckUserStore() const {
+void RegistryOverlay::StageSave() {
+  const ParameterSet values = ReadStoredParameters();
   const std::string runStore = std::getenv(kStoreVariable);
   RestoreEnvironment();
-  platform::RegistryKey key = nullptr;
-  int32_t status = platform::OpenRegistryKey(
-      platform::CurrentUserRoot(), settings::kSettingsKeyPath, 0, platform::kKeyAllAccess, &key);
-  if (status == platform::kSuccess) {
-    platform::CloseRegistryKey(key);
-    // Creating the key that is there writes nothing, but is refused by a
-    // store that takes no writes (damaged or read-only), before OUT is made.
-    status = platform::CreateRegistryKey(platform::CurrentUserRoot(), settings::kSettingsKeyPath,
-                                         0, nullptr, 0, platform::kKeyAllAccess, nullptr, &key,
-                                         nullptr);
-    if (status == platform::kSuccess) platform::CloseRegistryKey(key);
+  try {
+    const std::filesystem::path store = RequireUserStorePath("--save");
+    save_.emplace(values, store.string());
+  } catch (...) {
+    ::setenv(kStoreVariable, runStore.c_str(), 1);
+    throw;
   }
   ::setenv(kStoreVariable, runStore.c_str(), 1);
-  // A missing store or key is created by the first write.
-  if (status != platform::kSuccess && status != platform::kErrorFileNotFound) {
-    throw RuntimeFailure(userStore_.string() + ": the settings store cannot be used: " +
-                         DescribeRegistryStatus(status) + "; nothing saved");
-  }
 }
 
-void RegistryOverlay::SaveToUserStore() {
-  const ParameterSet values = ReadStoredParameters();
-  RestoreEnvironment();
-  WriteStoredParameters(values, userStore_.string());
+void RegistryOverlay::CommitSave() {
+  if (save_) save_->Commit();
+  save_.reset();
 }
 
 void RegistryOverlay::RestoreEnvironment() const {

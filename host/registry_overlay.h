@@ -4,6 +4,7 @@
 #include <string>
 
 #include "parameters.h"
+#include "stored_parameters.h"
 #include "sonquet/platform/emulated/memory_registry_store.h"
 
 // The run-only store the process command puts in front of the user's. The
@@ -23,13 +24,14 @@ class RegistryOverlay {
   RegistryOverlay(const RegistryOverlay&) = delete;
   RegistryOverlay& operator=(const RegistryOverlay&) = delete;
 
-  // A RuntimeFailure when the user's store cannot take the run's values
-  // (not a store of ours, damaged or read-only), checked before anything
-  // else is changed.
-  void CheckUserStore() const;
-  // Copies what the run's store holds (the values the module's quit stored
-  // there) into the user's store.
-  void SaveToUserStore();
+  // Writes what the run's store holds (the values the module's quit stored
+  // there) into the user's store, creating it if missing, in a transaction
+  // that holds the store until CommitSave keeps the values or the overlay
+  // goes, keeping none. Fails (RuntimeFailure, or the HostError of a signal
+  // during the wait for the store) when the user's store cannot take them:
+  // none named, not a store of ours, damaged, read-only, busy, a full disk.
+  void StageSave();
+  void CommitSave();
   const std::filesystem::path& userStore() const { return userStore_; }
 
  private:
@@ -38,6 +40,7 @@ class RegistryOverlay {
   std::optional<std::string> userVariable_;  // SONQUET_REGISTRY as the user had it
   std::filesystem::path userStore_;
   platform::emulated::MemoryRegistryStore runStore_;
+  std::optional<StagedParameters> save_;  // after runStore_: goes first
 };
 
 }  // namespace sonquet::host

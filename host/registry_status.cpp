@@ -9,7 +9,11 @@ std::string DescribeRegistryStatus(int32_t status) {
     case platform::kErrorBadDatabase:
       return "not a settings store of this version, or damaged";
     case platform::kErrorRegistryIoFailed:
-      return "the file cannot be written (read-only, locked or the disk full)";
+      return "the file cannot be made or written (read-only, or the disk full)";
+    case platform::kErrorBusy:
+      return "store busy: another program holds it locked";
+    case platform::kErrorStoreNotAFile:
+      return "not a regular file (a device, pipe, socket or folder), so never opened";
     case platform::kErrorAccessDenied:
       return "access denied";
     case platform::kErrorFileNotFound:

@@ -5,6 +5,7 @@
 
 #include "host_error.h"
 #include "parameters.h"
+#include "registry_status.h"
 #include "stored_parameters.h"
 #include "suggestion.h"
 #include "sonquet/platform/registry.h"
@@ -26,7 +27,7 @@ settings::Setting SettingOrThrow(const std::string& name) {
 // The registry has no delete: a reset stores the defaults, which is what
 // the library would load from an empty store.
 void Store(const ParameterSet& values) {
-  WriteStoredParameters(values, "settings store " + UserStorePath().string());
+  WriteStoredParameters(values, "settings store " + RequireUserStorePath("settings").string());
 }
 
 // A store that exists but does not open (not a database, not a file, a
@@ -41,22 +42,26 @@ void WarnIfUnreadable(const std::filesystem::path& store) {
   if (status == platform::kSuccess) platform::CloseRegistryKey(key);
   if (status == platform::kSuccess || status == platform::kErrorFileNotFound) return;
   std::fprintf(stderr,
-               "sonquet-host: warning: %s: cannot read the settings store (not a store of this "
-               "version, or unreadable); the values shown are the defaults\n",
-               store.string().c_str());
+               "sonquet-host: warning: %s: cannot read the settings store: %s; the values shown "
+               "are the defaults\n",
+               store.string().c_str(), DescribeRegistryStatus(status).c_str());
 }
 
 }  // namespace
 
 void ShowSettings() {
   const std::filesystem::path store = UserStorePath();
-  WarnIfUnreadable(store);
   const ParameterSet stored = ReadStoredParameters();
+  WarnIfUnreadable(store);
   for (const settings::SettingInfo& info : settings::kSettings) {
     const auto& value = stored[info.setting];
     const int32_t number = value.value_or(info.defaultStored);
     std::printf("%-10s %-12d %s%s\n", SettingName(info.setting).c_str(), number,
                 DescribeStored(info.setting, number).c_str(), value ? "" : " (default)");
+  }
+  if (store.empty()) {
+    std::printf("store      none: HOME, XDG_CONFIG_HOME and SONQUET_REGISTRY are all unset\n");
+    return;
   }
   std::error_code error;
   const char* state = std::filesystem::exists(store, error) ? "" : " (not created yet)";

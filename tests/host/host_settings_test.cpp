@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -18,6 +22,7 @@
 
 #include "host_fixture.h"
 #include "scoped_environment.h"
+#include "store_lock.h"
 #include "sonquet/settings/settings_store.h"
 
 namespace sonquet::test {
@@ -159,6 +164,137 @@ TEST_F(HostSave, ADamagedStoreIsNeitherWrittenNorTheOutputMade) {
   EXPECT_FALSE(std::filesystem::exists(work() / "out.wav"));
 }
 
+// A store another program holds beyond the wait is not an empty one: no
+// run at the defaults, no defaults saved over the user's values.
+TEST_F(HostSave, ABusyStoreFailsBeforeAnyWork) {
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 100), 0);
+  ASSERT_EQ(settings::WriteSetting(u"type", 5), 0);
+  const std::string before = FileText(store());
+  const ScopedEnvironment wait("SONQUET_REGISTRY_WAIT_MS", "100");
+  const std::vector<std::string> commands[] = {
+      {"process", At("in.wav"), At("out.wav"), "--quiet", "--save"},
+      {"process", At("in.wav"), At("out.wav"), "--quiet"},
+      {"settings"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.back());
+    HostRun run;
+    {
+      const StoreLock lock(store(), LockKind::kExclusive);
+      run = Run(args);
+    }
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    const std::vector<std::string> errors = Lines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_EQ(errors[0].rfind("sonquet-host: " + store().string() + ": ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("store busy"), std::string::npos) << errors[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(work() / "out.wav"));
+    EXPECT_TRUE(FileText(store()) == before) << "the store changed";
+  }
+}
+
+// Ctrl-C while --save waits for a store another program is writing: the
+// run stops there, with nothing written, even if the store is free soon
+// after.
+TEST_F(HostSave, CtrlCWhileWaitingForTheStoreStopsTheRun) {
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 100), 0);
+  const std::string before = FileText(store());
+  const ScopedEnvironment wait("SONQUET_REGISTRY_WAIT_MS", "600000");
+  StoreLock lock(store(), LockKind::kWrite);
+  const std::filesystem::path logs = work().parent_path() / "logs-interrupted";
+
+  const pid_t host = StartHost(AllFourOverrides(true), logs);
+  // The clip takes a fraction of this; the host then waits for the lock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ::kill(host, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  lock.Release();
+  const HostRun run = FinishHost(host, logs);
+
+  EXPECT_EQ(run.exitStatus, 128 + SIGINT) << run.err;
+  const std::vector<std::string> errors = Lines(run.err);
+  ASSERT_EQ(errors.size(), 1u) << run.err;
+  EXPECT_NE(errors[0].find("interrupted"), std::string::npos) << errors[0];
+  EXPECT_EQ(WorkFiles(), std::set<std::string>{"in.wav"});
+  EXPECT_TRUE(FileText(store()) == before) << "the store changed";
+}
+
+// Where the values cannot be stored, the output is not made either, and the
+// message says why.
+TEST_F(HostSave, AStoreThatCannotTakeTheValuesLeavesNoOutput) {
+  const std::filesystem::path fullDisk = work().parent_path() / "full";
+  std::filesystem::create_directory(fullDisk);
+  struct Case {
+    const char* what;
+    std::function<bool()> prepare;  // false: not possible here
+    const char* mentions;
+  };
+  const ScopedEnvironment registry("SONQUET_REGISTRY");
+  const ScopedEnvironment home("HOME");
+  const ScopedEnvironment configHome("XDG_CONFIG_HOME");
+  const Case cases[] = {
+      {"no store location",
+       [&] {
+         registry.Set(nullptr);
+         home.Set(nullptr);
+         configHome.Set(nullptr);
+         return true;
+       },
+       "HOME"},
+      {"a missing store that cannot be made",
+       [&] {
+         registry.Set((work() / "in.wav" / "registry.sqlite3").c_str());
+         return true;
+       },
+       "registry.sqlite3"},
+      {"a store that is a device",
+       [&] {
+         const std::filesystem::path device = work().parent_path() / "device";
+         registry.Set(device.c_str());
+         return ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+       },
+       "not a regular file"},
+      {"a store on a full disk",
+       [&] {
+         if (::mount("tmpfs", fullDisk.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+         const std::filesystem::path full = fullDisk / "registry.sqlite3";
+         registry.Set(full.c_str());
+         if (settings::WriteSetting(u"frequency", 100) != 0) return false;
+         std::ofstream filler(fullDisk / "filler", std::ios::binary);
+         const std::string block(4096, 'x');
+         while (filler.write(block.data(), block.size())) {
+         }
+         return true;
+       },
+       "registry.sqlite3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.prepare()) {
+      std::printf("skipped %s: not possible here\n", c.what);
+      continue;
+    }
+    const char* storePath = std::getenv("SONQUET_REGISTRY");
+    const std::string before = storePath != nullptr && std::filesystem::is_regular_file(storePath)
+                                   ? FileText(storePath)
+                                   : std::string();
+
+    const HostRun run = Run(AllFourOverrides(true));
+
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    const std::vector<std::string> errors = Lines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_NE(errors[0].find(c.mentions), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("sonquet-host: : "), std::string::npos) << errors[0];
+    EXPECT_EQ(WorkFiles(), std::set<std::string>{"in.wav"});
+    if (!before.empty()) {
+      EXPECT_TRUE(FileText(storePath) == before) << "the store changed";
+    }
+  }
+  ::umount(fullDisk.c_str());
+}
+
 // The settings command, in user units.
 using HostSettingsCommand = HostTest;
 
@@ -254,6 +390,35 @@ TEST_F(HostSettingsCommand, WarnsWhenTheStoreCannotBeRead) {
     EXPECT_NE(errors[0].find("cannot read"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("defaults"), std::string::npos) << errors[0];
     EXPECT_NE(run.out.find("15 dB (default)"), std::string::npos) << run.out;
+  }
+}
+
+// A device, pipe or folder named as the store is refused, never written.
+TEST_F(HostSettingsCommand, SetRefusesAStoreThatIsNotARegularFile) {
+  const std::filesystem::path node = work().parent_path() / "node";
+  const ScopedEnvironment registry("SONQUET_REGISTRY", node.c_str());
+  struct Case {
+    const char* what;
+    std::function<int()> make;
+  };
+  const Case cases[] = {
+      {"a character device", [&] { return ::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)); }},
+      {"a FIFO", [&] { return ::mkfifo(node.c_str(), 0600); }},
+      {"a folder", [&] { return ::mkdir(node.c_str(), 0700); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(node);
+    if (c.make() != 0) {
+      std::printf("skipped %s: %s\n", c.what, std::strerror(errno));
+      continue;
+    }
+    const HostRun run = Run({"settings", "set", "frequency", "80"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    const std::vector<std::string> errors = Lines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_NE(errors[0].find(node.string() + ": "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("not a regular file"), std::string::npos) << errors[0];
   }
 }
 
