@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whichever Debian packages the default build needs
-# (plus any named on the command line) are not installed yet.
+# Installs, with apt-get, whichever Debian packages the build and its tests
+# need (plus any named on the command line) are not installed yet. With
+# --build-only, only what building the library, the host (with `plot`) and
+# the LADSPA and LV2 plug-ins needs, as scripts/demo.sh does: no test
+# programs, test hosts or benchmark library.
 #
-#   scripts/install-packages.sh [EXTRA_PACKAGE...]
+#   scripts/install-packages.sh [--build-only] [EXTRA_PACKAGE...]
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config binutils
-          libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsndfile1-dev libcli11-dev libncurses-dev libfftw3-dev libcairo2-dev
-          tmux groff-base strace valgrind
-          ladspa-sdk ffmpeg sox gstreamer1.0-tools gstreamer1.0-plugins-base
-          gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-          lv2-dev lilv-utils sordi pipewire-bin "$@")
+build=(cmake g++ make pkg-config
+       libsqlite3-dev libsndfile1-dev libcli11-dev libncurses-dev
+       libfftw3-dev libcairo2-dev ladspa-sdk lv2-dev)
+tests=(binutils libgtest-dev libgmock-dev libbenchmark-dev
+       tmux groff-base strace valgrind
+       ffmpeg sox gstreamer1.0-tools gstreamer1.0-plugins-base
+       gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+       lilv-utils sordi pipewire-bin)
+
+packages=("${build[@]}")
+if [[ "${1:-}" == --build-only ]]; then
+  shift
+else
+  packages+=("${tests[@]}")
+fi
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
