@@ -63,10 +63,10 @@ sonquet_ia32_report() {
   if [[ -n "${SONQUET_IA32_SAID:-}" ]]; then return 0; fi
   export SONQUET_IA32_SAID=1
   if [[ "${SONQUET_IA32}" == yes ]]; then
-    echo "32-bit x86 programs run here (${SONQUET_IA32_WHY}): Wine runs both Windows suites"
+    echo "32-bit x86 programs run here (${SONQUET_IA32_WHY}): Wine runs 32- and 64-bit programs"
   else
     echo "32-bit x86 programs cannot run here (${SONQUET_IA32_WHY}):" \
-      "Wine runs through its 64-bit loader alone, and the win32 suite only checks the DLL's file"
+      "Wine runs through its 64-bit loader alone, and no 32-bit Windows program is run"
   fi
 }
 
