@@ -38,6 +38,21 @@ dsp::BiquadDesign DesignOf(int32_t moduleIndex, const dsp::VariableFiltersParams
                                                          params.gainDb, dsp::DesignQ(params.q)));
 }
 
+DesignCorner CornerOf(int32_t moduleIndex, const dsp::VariableFiltersParams& params) {
+  const double frequency = params.frequencyHz;
+  if (moduleIndex == plugin::kBassBoostModuleIndex) return {frequency, 0.0};
+  switch (static_cast<dsp::FilterType>(params.type)) {
+    case dsp::FilterType::kLowpass:
+    case dsp::FilterType::kHighpass:
+    case dsp::FilterType::kBandpass:
+    case dsp::FilterType::kNotch:
+    case dsp::FilterType::kPeaking:
+      return {frequency, frequency / dsp::DesignQ(params.q)};
+    default:
+      return {frequency, 0.0};  // the shelves have slope 1 whatever the q
+  }
+}
+
 double MagnitudeDb(const dsp::BiquadDesign& design, double frequencyHz, int32_t sampleRate) {
   const double w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
   const std::complex<double> z1 = std::polar(1.0, -w);

@@ -20,6 +20,16 @@ dsp::VariableFiltersParams LoadedParameters();
 dsp::BiquadDesign DesignOf(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
                            int32_t sampleRate);
 
+// Where a design's response changes fastest: its corner frequency and, for
+// a response its Q shapes, the width f0 / Q about it (the -3 dB band of a
+// notch, the half-gain band of a peak); 0 for the shelves and the global
+// preamp, whose responses change over octaves.
+struct DesignCorner {
+  double frequencyHz;
+  double widthHz;
+};
+DesignCorner CornerOf(int32_t moduleIndex, const dsp::VariableFiltersParams& params);
+
 // |H(e^jw)| of a design in dB at `frequencyHz`; -inf at an exact zero.
 double MagnitudeDb(const dsp::BiquadDesign& design, double frequencyHz, int32_t sampleRate);
 

@@ -1,6 +1,7 @@
 #include "plot_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "host_error.h"
 #include "module_design.h"
 #include "output_target.h"
+#include "plot_frequencies.h"
 #include "plugin_library.h"
 #include "registry_overlay.h"
 #include "response_measurement.h"
@@ -20,18 +22,51 @@ namespace sonquet::host {
 namespace {
 
 constexpr double kLowestHz = 20.0;
-// Points per octave: smooth at the picture's width.
-constexpr int32_t kPointsPerOctave = 24;
+// The design at about a point a pixel; the measurement at 24 an octave,
+// each a run of its own.
+constexpr int32_t kDesignPerOctave = 96;
+constexpr int32_t kMeasuredPerOctave = 24;
+// About the corner, by octaves of distance from it.
+constexpr int32_t kDesignPerOctaveAboutCorner = 8;
+constexpr int32_t kMeasuredPerOctaveAboutCorner = 2;
 
-}  // namespace
+// "48 kHz", "44.1 kHz", "11.025 kHz".
+std::string KilohertzText(int32_t sampleRate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g kHz", sampleRate / 1000.0);
+  return text;
+}
 
-void PlotResponse(const PluginLibrary& library, const PlotRequest& request) {
-  const std::string name = request.output.string();
-  const std::optional<PlotFormat> format = PlotFormatOf(request.output);
-  if (!format) {
-    throw UsageError(name + ": unknown picture type '" + request.output.extension().string() +
-                     "': use .png or .svg");
+// The sweep at the usual period, and the points about the corner at a
+// period long enough to resolve them: a narrow peak's top and a notch's
+// floor are measured where they are, not between two bins.
+std::vector<MeasuredPoint> MeasureSweepAndCorner(plugin::DSPModule& module, int32_t sampleRate,
+                                                 const DesignCorner& corner, double peakGainDb) {
+  const std::vector<double> sweep = LogSpacedFrequencies(kLowestHz, sampleRate, kMeasuredPerOctave);
+  const std::vector<double> near = AroundCorner(corner.frequencyHz, corner.widthHz, kLowestHz,
+                                                sampleRate, kMeasuredPerOctaveAboutCorner);
+  const int32_t fine = PeriodSecondsToResolve(corner.widthHz, sampleRate, kMeasuringPeriodSeconds);
+  if (fine == kMeasuringPeriodSeconds) {
+    return MeasureResponse(module, sampleRate, Merged(sweep, near), peakGainDb);
   }
+  std::vector<MeasuredPoint> points = MeasureResponse(module, sampleRate, sweep, peakGainDb);
+  const std::vector<MeasuredPoint> finer =
+      MeasureResponse(module, sampleRate, near, peakGainDb, fine);
+  // The finer measurement replaces the sweep's within its span.
+  std::erase_if(points, [&](const MeasuredPoint& point) {
+    return !finer.empty() && point.frequencyHz >= finer.front().frequencyHz &&
+           point.frequencyHz <= finer.back().frequencyHz;
+  });
+  points.insert(points.end(), finer.begin(), finer.end());
+  std::sort(points.begin(), points.end(), [](const MeasuredPoint& a, const MeasuredPoint& b) {
+    return a.frequencyHz < b.frequencyHz;
+  });
+  return points;
+}
+
+// The module the request names, at a rate the plot takes; a UsageError
+// otherwise.
+plugin::DSPModule& ModuleToPlot(const PluginLibrary& library, const PlotRequest& request) {
   if (request.sampleRate < kLowestPlotRate || request.sampleRate > kHighestPlotRate) {
     throw UsageError("--rate: must be from " + std::to_string(kLowestPlotRate) + " to " +
                      std::to_string(kHighestPlotRate) + " Hz");
@@ -40,39 +75,70 @@ void PlotResponse(const PluginLibrary& library, const PlotRequest& request) {
   if (module == nullptr) {
     throw UsageError("MODULE: the library has no module " + std::to_string(request.moduleIndex));
   }
-  OutputTarget target(request.output, false);
+  return *module;
+}
 
+}  // namespace
+
+ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
+  plugin::DSPModule& module = ModuleToPlot(library, request);
+  const int32_t rate = request.sampleRate;
   RegistryOverlay overlay(request.overrides);
-  library.Attach(*module);
-  InitModule(library, *module, request.moduleIndex);
-  const auto warning = UnstableFilterWarning(request.moduleIndex, "the plot", request.sampleRate);
+  library.Attach(module);
+  InitModule(library, module, request.moduleIndex);
+  const auto warning = UnstableFilterWarning(request.moduleIndex, "the plot", rate);
   if (warning) std::fprintf(stderr, "%s\n", warning->c_str());
 
   const dsp::VariableFiltersParams params = LoadedParameters();
-  const dsp::BiquadDesign design = DesignOf(request.moduleIndex, params, request.sampleRate);
-  const std::vector<double> wanted =
-      LogSpacedFrequencies(kLowestHz, request.sampleRate, kPointsPerOctave);
-  double peakGainDb = 0.0;
-  for (const double frequency : wanted) {
-    peakGainDb = std::max(peakGainDb, MagnitudeDb(design, frequency, request.sampleRate));
-  }
+  const dsp::BiquadDesign design = DesignOf(request.moduleIndex, params, rate);
+  const DesignCorner corner = CornerOf(request.moduleIndex, params);
 
   ResponsePlot plot;
-  plot.title = Utf16ToUtf8(module->description) + ": " +
-               DescribeParameters(request.moduleIndex, params) + " at " +
-               std::to_string(request.sampleRate) + " Hz";
+  plot.title = Utf16ToUtf8(module.description) + ": " +
+               DescribeParameters(request.moduleIndex, params) + " (fs = " +
+               KilohertzText(rate) + ")";
   plot.lowestHz = kLowestHz;
-  plot.highestHz = request.sampleRate / 2.0;
+  plot.highestHz = rate / 2.0;
   plot.measured.label = "measured: process, 16-bit";
   plot.ideal.label = "ideal: double-precision design";
-  for (const MeasuredPoint& point :
-       MeasureResponse(*module, request.sampleRate, wanted, peakGainDb)) {
-    plot.measured.frequencyHz.push_back(point.frequencyHz);
-    plot.measured.magnitudeDb.push_back(point.magnitudeDb);
-    plot.ideal.frequencyHz.push_back(point.frequencyHz);
-    plot.ideal.magnitudeDb.push_back(MagnitudeDb(design, point.frequencyHz, request.sampleRate));
+  plot.difference.label = "measured - ideal";
+
+  plot.ideal.frequencyHz =
+      Merged(LogSpacedFrequencies(kLowestHz, rate, kDesignPerOctave),
+             AroundCorner(corner.frequencyHz, corner.widthHz, kLowestHz, rate,
+                          kDesignPerOctaveAboutCorner));
+  double peakGainDb = 0.0;
+  for (const double frequency : plot.ideal.frequencyHz) {
+    plot.ideal.magnitudeDb.push_back(MagnitudeDb(design, frequency, rate));
+    peakGainDb = std::max(peakGainDb, plot.ideal.magnitudeDb.back());
   }
 
+  const std::vector<MeasuredPoint> points = MeasureSweepAndCorner(module, rate, corner, peakGainDb);
+  for (const MeasuredPoint& point : points) {
+    plot.measured.frequencyHz.push_back(point.frequencyHz);
+    plot.measured.magnitudeDb.push_back(point.magnitudeDb);
+  }
+  // Where the design lies below the magnitude axis neither curve shows,
+  // and 16 bits measure a deep notch's floor, not the design's.
+  const double shownDb = MagnitudeRange(plot).lowDb;
+  for (const MeasuredPoint& point : points) {
+    const double ideal = MagnitudeDb(design, point.frequencyHz, rate);
+    plot.difference.frequencyHz.push_back(point.frequencyHz);
+    plot.difference.magnitudeDb.push_back(ideal >= shownDb ? point.magnitudeDb - ideal : NAN);
+  }
+  return plot;
+}
+
+void PlotResponse(const PluginLibrary& library, const PlotRequest& request) {
+  const std::string name = request.output.string();
+  const std::optional<PlotFormat> format = PlotFormatOf(request.output);
+  if (!format) {
+    throw UsageError(name + ": unknown picture type '" + request.output.extension().string() +
+                     "': use .png or .svg");
+  }
+  ModuleToPlot(library, request);
+  OutputTarget target(request.output, false);
+  const ResponsePlot plot = PlotOf(library, request);
   if (const int error = WriteResponsePlot(plot, *format, target.fd()); error != 0) {
     throw RuntimeFailure(name + ": cannot write: " + std::strerror(error));
   }

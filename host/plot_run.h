@@ -4,6 +4,7 @@
 
 #include "parameters.h"
 #include "plugin_library.h"
+#include "response_plot.h"
 
 // The plot command: a module's magnitude response as its process really
 // runs it, drawn beside the double-precision design it approximates.
@@ -20,6 +21,11 @@ struct PlotRequest {
   int32_t sampleRate = kDefaultPlotRate;
   ParameterSet overrides;  // this plot only; the store is never written
 };
+
+// What PlotResponse draws for `request`, measured and designed, without
+// writing anything. Throws HostError for a bad rate or module, or when a
+// signal arrives.
+ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request);
 
 // Writes OUT only when the whole picture is made; throws HostError otherwise
 // (OUT left as it was).

@@ -13,14 +13,15 @@
 #include "interruption.h"
 
 // The method: periodic tones, two at a time. Each tone sits exactly on a
-// bin of a period of N samples (N a power of two, 2 s or more), so once the
+// bin of a period of N samples (a whole number of seconds, so a whole-Hz
+// frequency is a bin of its own), so once the
 // filter has settled the output repeats too and one period's FFT holds
 // H(f) X(f) at those bins with no leakage. Dividing by the FFT of the 16-bit
 // input actually sent removes the input's rounding. The output's rounding
 // (about 1/12 LSB^2 a sample, raised at low frequencies by the recursion)
 // spreads over all N/2 bins, so a tone of amplitude A reads to a relative
 // error near 2 / (A sqrt(12 N)) times that rise, A in the thousands and
-// N = 2^17 here. Two tones a run rather than all at once give each most of
+// N = 2 s of samples or more. Two tones a run rather than all at once give each most of
 // the 16 bits: with all at once the default shelf read up to 0.005 dB off
 // its design at random around 20..160 Hz; two at a time it reads within
 // 0.004 dB, smoothly, much of it the 0.003 dB by which the Q24 words
@@ -31,7 +32,6 @@
 namespace sonquet::host {
 namespace {
 
-constexpr double kLeastPeriodSeconds = 2.0;
 constexpr int32_t kBlockFrames = 4096;  // the process command's default buffer
 // The input peak leaves the output this far below full scale at the
 // expected peak gain: tones adding up after the filter's phase shifts may
@@ -41,8 +41,10 @@ constexpr double kOutputHeadroom = 0.5;
 constexpr size_t kTonesPerRun = 2;
 constexpr int32_t kFullScale = 32767;
 // A period whose bins moved less than this, relative, since the one before
-// counts as settled (about 1e-5 dB).
-constexpr double kSettledChange = 1e-6;
+// counts as settled (about 1e-4 dB). The output's rounding alone moves them
+// by about a millionth from period to period, so a smaller bound would wait
+// on luck.
+constexpr double kSettledChange = 1e-5;
 constexpr double kMostSettlingSeconds = 120.0;
 constexpr int kMostLevelRetries = 12;
 
@@ -84,28 +86,20 @@ class PeriodSpectrum {
   Plan plan_;
 };
 
-int64_t PeriodLength(int32_t sampleRate) {
-  int64_t length = 1;
-  while (length < kLeastPeriodSeconds * sampleRate) length *= 2;
-  return length;
-}
-
-// cos(2 pi m / N) for m in 0..N-1: every tone's samples are read off it.
-std::vector<double> CosineTable(int64_t length) {
-  std::vector<double> table(static_cast<size_t>(length));
+// e^(j 2 pi m / N) for m in 0..N-1: every tone's samples are read off it.
+std::vector<std::complex<double>> TurnTable(int64_t length) {
+  std::vector<std::complex<double>> table(static_cast<size_t>(length));
   for (int64_t m = 0; m < length; ++m) {
     table[static_cast<size_t>(m)] =
-        std::cos(2.0 * std::numbers::pi * static_cast<double>(m) / static_cast<double>(length));
+        std::polar(1.0, 2.0 * std::numbers::pi * static_cast<double>(m) /
+                            static_cast<double>(length));
   }
   return table;
 }
 
-// e^(j 2 pi m / N) from the table (sin a = cos(a - pi / 2)).
-std::complex<double> TableTurn(std::span<const double> cosines, int64_t m) {
-  const int64_t length = static_cast<int64_t>(cosines.size());
-  const int64_t mask = length - 1;  // the length is a power of two
-  return {cosines[static_cast<size_t>(m & mask)],
-          cosines[static_cast<size_t>((m + length - length / 4) & mask)]};
+// e^(j 2 pi m / N) for any m >= 0 (m below N^2, far from overflow).
+std::complex<double> TableTurn(std::span<const std::complex<double>> turns, int64_t m) {
+  return turns[static_cast<size_t>(m % static_cast<int64_t>(turns.size()))];
 }
 
 // Calls visit(n, e^(j 2 pi bin n / N)) for each n of the period: a phasor
@@ -113,15 +107,15 @@ std::complex<double> TableTurn(std::span<const double> cosines, int64_t m) {
 // samples so its rounding cannot build up. Reading the table at every
 // sample would jump about a table of megabytes.
 template <typename Visit>
-void ForEachTurn(std::span<const double> cosines, int64_t bin, Visit visit) {
+void ForEachTurn(std::span<const std::complex<double>> turns, int64_t bin, Visit visit) {
   constexpr int64_t kAnchorStride = 4096;
-  const int64_t length = static_cast<int64_t>(cosines.size());
-  const std::complex<double> step = TableTurn(cosines, bin);
+  const int64_t length = static_cast<int64_t>(turns.size());
+  const std::complex<double> step = TableTurn(turns, bin);
   std::complex<double> turn;
   for (int64_t n = 0; n < length; ++n) {
     // Multiplied out: operator* would check every product for NaN.
     turn = n % kAnchorStride == 0
-               ? TableTurn(cosines, n * bin)
+               ? TableTurn(turns, n * bin)
                : std::complex<double>(turn.real() * step.real() - turn.imag() * step.imag(),
                                       turn.real() * step.imag() + turn.imag() * step.real());
     visit(n, turn);
@@ -130,13 +124,14 @@ void ForEachTurn(std::span<const double> cosines, int64_t bin, Visit visit) {
 
 // One tone per bin, with Newman's phases (pi k^2 / M) to keep the crest
 // factor low; peak 1.
-std::vector<double> MultiTone(std::span<const double> cosines, std::span<const int64_t> bins) {
-  std::vector<double> sum(cosines.size(), 0.0);
+std::vector<double> MultiTone(std::span<const std::complex<double>> turns,
+                              std::span<const int64_t> bins) {
+  std::vector<double> sum(turns.size(), 0.0);
   const double tones = static_cast<double>(bins.size());
   for (size_t tone = 0; tone < bins.size(); ++tone) {
     const double phase = std::numbers::pi * static_cast<double>(tone * tone) / tones;
     const std::complex<double> shift = std::polar(1.0, phase);
-    ForEachTurn(cosines, bins[tone], [&](int64_t n, std::complex<double> turn) {
+    ForEachTurn(turns, bins[tone], [&](int64_t n, std::complex<double> turn) {
       sum[static_cast<size_t>(n)] += turn.real() * shift.real() - turn.imag() * shift.imag();
     });
   }
@@ -165,12 +160,12 @@ void ProcessPeriod(plugin::DSPModule& module, std::span<int16_t> period, int32_t
 // The DFT of a period at a few bins, summed directly: cheaper than an FFT
 // while the filter is still settling.
 std::vector<std::complex<double>> DirectBins(std::span<const int16_t> period,
-                                             std::span<const double> cosines,
+                                             std::span<const std::complex<double>> turns,
                                              std::span<const int64_t> bins) {
   std::vector<std::complex<double>> values;
   for (const int64_t bin : bins) {
     std::complex<double> value;
-    ForEachTurn(cosines, bin, [&](int64_t n, std::complex<double> turn) {
+    ForEachTurn(turns, bin, [&](int64_t n, std::complex<double> turn) {
       value += static_cast<double>(period[static_cast<size_t>(n)]) * std::conj(turn);
     });
     values.push_back(value);
@@ -197,21 +192,10 @@ double LargestChange(std::span<const std::complex<double>> before,
 
 }  // namespace
 
-std::vector<double> LogSpacedFrequencies(double lowestHz, int32_t sampleRate, int32_t perOctave) {
-  std::vector<double> frequencies;
-  const double half = sampleRate / 2.0;
-  for (int32_t step = 0;; ++step) {
-    const double frequency = lowestHz * std::exp2(static_cast<double>(step) / perOctave);
-    if (frequency >= half) break;
-    frequencies.push_back(frequency);
-  }
-  return frequencies;
-}
-
 std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sampleRate,
                                            std::span<const double> frequenciesHz,
-                                           double peakGainDb) {
-  const int64_t length = PeriodLength(sampleRate);
+                                           double peakGainDb, int32_t periodSeconds) {
+  const int64_t length = int64_t{sampleRate} * std::max(periodSeconds, 1);
   const double binHz = static_cast<double>(sampleRate) / static_cast<double>(length);
   std::vector<int64_t> bins;
   for (const double frequency : frequenciesHz) {
@@ -221,7 +205,7 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
   bins.erase(std::unique(bins.begin(), bins.end()), bins.end());
 
   PeriodSpectrum spectrum(length);
-  const std::vector<double> cosines = CosineTable(length);
+  const std::vector<std::complex<double>> turns = TurnTable(length);
   const int64_t mostPeriods =
       1 + static_cast<int64_t>(std::ceil(kMostSettlingSeconds * sampleRate / length));
   double peak = kOutputHeadroom * kFullScale / std::pow(10.0, std::max(peakGainDb, 0.0) / 20.0);
@@ -230,7 +214,7 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
   for (size_t first = 0; first < bins.size(); first += kTonesPerRun) {
     const std::span<const int64_t> group =
         std::span<const int64_t>(bins).subspan(first, std::min(kTonesPerRun, bins.size() - first));
-    const std::vector<double> tones = MultiTone(cosines, group);
+    const std::vector<double> tones = MultiTone(turns, group);
     for (int attempt = 0;; ++attempt) {
       const std::vector<int16_t> input = Rounded(tones, peak);
       const std::vector<std::complex<double>> sent = spectrum.At(input, group);
@@ -240,7 +224,7 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
         StopIfInterrupted();
         std::copy(input.begin(), input.end(), period.begin());
         ProcessPeriod(module, period, sampleRate);
-        std::vector<std::complex<double>> next = DirectBins(period, cosines, group);
+        std::vector<std::complex<double>> next = DirectBins(period, turns, group);
         const bool settled = !settling.empty() && LargestChange(settling, next) < kSettledChange;
         settling = std::move(next);
         if (settled) break;

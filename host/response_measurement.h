@@ -15,18 +15,20 @@ struct MeasuredPoint {
   double magnitudeDb;
 };
 
+// The measuring period of the plot's broad sweep: bins 0.5 Hz apart.
+inline constexpr int32_t kMeasuringPeriodSeconds = 2;
+
 // Measures |H| of `module` (attached and initialised) at `sampleRate` near
 // each of `frequenciesHz` (clamped to above 0 Hz and below half the rate),
-// one point per distinct measuring bin, in rising frequency order.
+// one point per distinct measuring bin, in rising frequency order. The bins
+// are 1 / `periodSeconds` Hz apart, so a whole-Hz frequency is measured
+// exactly; a longer period resolves finer detail and takes longer.
 // `peakGainDb` is the most the response is expected to amplify, which sets
 // the test signal's level: a guess too low costs a retry at a lower level.
 // Stops with the interruption's HostError when a signal arrives (interruption.h).
 std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sampleRate,
                                            std::span<const double> frequenciesHz,
-                                           double peakGainDb);
-
-// Frequencies from `lowestHz` up to below half the rate, `perOctave` to the
-// octave (so 3 gives the 1/3-octave points 20, 25.2, 31.7 Hz...).
-std::vector<double> LogSpacedFrequencies(double lowestHz, int32_t sampleRate, int32_t perOctave);
+                                           double peakGainDb,
+                                           int32_t periodSeconds = kMeasuringPeriodSeconds);
 
 }  // namespace sonquet::host

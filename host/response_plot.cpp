@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <memory>
@@ -17,19 +18,28 @@
 namespace sonquet::host {
 namespace {
 
-// Picture size in pixels (SVG points) and the plot area's margins.
+// Picture size in pixels (SVG points) and the panels' margins: the
+// magnitude above, the difference below, one frequency axis under both.
 constexpr double kWidth = 960;
-constexpr double kHeight = 600;
+constexpr double kHeight = 700;
 constexpr double kLeft = 78;
 constexpr double kRight = 24;
 constexpr double kTop = 56;
-constexpr double kBottom = 62;
+constexpr double kMagnitudeBottom = 482;
+constexpr double kDifferenceTop = 500;
+constexpr double kBottom = 640;
+constexpr double kLegendWidth = 246;
+constexpr double kLegendHeight = 46;
 constexpr double kFontSize = 13;
 constexpr double kTitleSize = 16;
 // The dB axis spans at most this much below the top, so a notch's -inf
 // does not flatten the rest; at least this much, so a flat line has room.
 constexpr double kWidestSpanDb = 90;
 constexpr double kNarrowestSpanDb = 12;
+// The difference axis: +-the first of these that holds every difference
+// (larger ones are drawn at its edge), so a flat agreement is not blown up
+// into noise and a real deviation still shows.
+constexpr double kDifferenceSpansDb[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20};
 
 struct Rgb {
   double r, g, b;
@@ -38,6 +48,7 @@ constexpr Rgb kMeasuredColour{0.10, 0.35, 0.75};
 constexpr Rgb kIdealColour{0.90, 0.45, 0.05};
 constexpr Rgb kGridColour{0.86, 0.86, 0.86};
 constexpr Rgb kTextColour{0.10, 0.10, 0.10};
+constexpr Rgb kZeroColour{0.55, 0.55, 0.55};
 
 struct SurfaceDestroy {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -89,19 +100,22 @@ void InsertSvgTitle(std::string& svg, const std::string& title) {
   svg.insert(end + 1, "\n<title>" + XmlEscaped(title) + "</title>");
 }
 
-// Maps frequency and dB to the plot area.
+// Maps frequency and dB to one panel.
 struct Axes {
   double lowHz, highHz, lowDb, highDb;
+  double top, bottom;  // the panel's edges, in pixels
   double X(double hz) const {
     return kLeft + (kWidth - kLeft - kRight) * std::log(hz / lowHz) / std::log(highHz / lowHz);
   }
   double Y(double db) const {
     const double clamped = std::clamp(db, lowDb, highDb);
-    return kTop + (kHeight - kTop - kBottom) * (highDb - clamped) / (highDb - lowDb);
+    return top + (bottom - top) * (highDb - clamped) / (highDb - lowDb);
   }
 };
 
-Axes ChooseAxes(const ResponsePlot& plot) {
+}  // namespace
+
+DbRange MagnitudeRange(const ResponsePlot& plot) {
   double low = INFINITY, high = -INFINITY;
   for (const PlotCurve* curve : {&plot.measured, &plot.ideal}) {
     for (const double db : curve->magnitudeDb) {
@@ -114,7 +128,20 @@ Axes ChooseAxes(const ResponsePlot& plot) {
   high = 5.0 * std::ceil((high + 1.0) / 5.0);
   low = 5.0 * std::floor((low - 1.0) / 5.0);
   low = std::clamp(low, high - kWidestSpanDb, high - kNarrowestSpanDb);
-  return {plot.lowestHz, plot.highestHz, low, high};
+  return {low, high};
+}
+
+namespace {
+
+double DifferenceSpanDb(const PlotCurve& difference) {
+  double largest = 0.0;
+  for (const double db : difference.magnitudeDb) {
+    if (std::isfinite(db)) largest = std::max(largest, std::abs(db));
+  }
+  for (const double span : kDifferenceSpansDb) {
+    if (largest <= span) return span;
+  }
+  return std::end(kDifferenceSpansDb)[-1];
 }
 
 void SetColour(cairo_t* cairo, Rgb colour) {
@@ -130,6 +157,14 @@ void Text(cairo_t* cairo, const std::string& text, double x, double y, double al
   cairo_show_text(cairo, text.c_str());
 }
 
+void VerticalText(cairo_t* cairo, const std::string& text, double x, double y) {
+  cairo_save(cairo);
+  cairo_translate(cairo, x, y);
+  cairo_rotate(cairo, -std::numbers::pi / 2);
+  Text(cairo, text, 0, 0, 0.5);
+  cairo_restore(cairo);
+}
+
 std::string HzLabel(double hz) {
   char text[16];
   if (hz >= 1000) {
@@ -140,19 +175,25 @@ std::string HzLabel(double hz) {
   return text;
 }
 
-void DrawGrid(cairo_t* cairo, const Axes& axes) {
+// A panel's frame, its frequency lines and its dB lines every `stepDb`
+// (labelled), from the axes' top edge down to their bottom.
+void DrawPanel(cairo_t* cairo, const Axes& axes, double stepDb, const std::string& title) {
   cairo_set_line_width(cairo, 1);
   SetColour(cairo, kGridColour);
   for (double decade = 1; decade <= axes.highHz; decade *= 10) {
     for (int digit = 1; digit <= 9; ++digit) {
       const double hz = decade * digit;
       if (hz < axes.lowHz || hz > axes.highHz) continue;
-      cairo_move_to(cairo, std::round(axes.X(hz)) + 0.5, kTop);
-      cairo_line_to(cairo, std::round(axes.X(hz)) + 0.5, kHeight - kBottom);
+      cairo_move_to(cairo, std::round(axes.X(hz)) + 0.5, axes.top);
+      cairo_line_to(cairo, std::round(axes.X(hz)) + 0.5, axes.bottom);
     }
   }
-  const double stepDb = axes.highDb - axes.lowDb > 40 ? 10 : (axes.highDb - axes.lowDb > 15 ? 5 : 2);
-  for (double db = std::ceil(axes.lowDb / stepDb) * stepDb; db <= axes.highDb; db += stepDb) {
+  // Counted in steps from the top, so a step like 0.1 adds up to no drift.
+  const int lines = static_cast<int>(std::round((axes.highDb - axes.lowDb) / stepDb));
+  const double firstDb = std::floor(axes.highDb / stepDb + 1e-9) * stepDb;
+  for (int i = 0; i <= lines; ++i) {
+    const double db = firstDb - i * stepDb;
+    if (db < axes.lowDb - 1e-9) break;
     cairo_move_to(cairo, kLeft, std::round(axes.Y(db)) + 0.5);
     cairo_line_to(cairo, kWidth - kRight, std::round(axes.Y(db)) + 0.5);
   }
@@ -160,36 +201,42 @@ void DrawGrid(cairo_t* cairo, const Axes& axes) {
 
   SetColour(cairo, kTextColour);
   cairo_set_font_size(cairo, kFontSize);
+  for (int i = 0; i <= lines; ++i) {
+    const double db = firstDb - i * stepDb;
+    if (db < axes.lowDb - 1e-9) break;
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", std::abs(db) < 1e-9 ? 0.0 : db);
+    Text(cairo, text, kLeft - 8, axes.Y(db), 1.0);
+  }
+  cairo_rectangle(cairo, kLeft + 0.5, axes.top + 0.5, kWidth - kLeft - kRight - 1,
+                  axes.bottom - axes.top - 1);
+  cairo_stroke(cairo);
+  VerticalText(cairo, title, 22, (axes.top + axes.bottom) / 2);
+}
+
+void DrawFrequencyLabels(cairo_t* cairo, const Axes& axes) {
+  SetColour(cairo, kTextColour);
+  cairo_set_font_size(cairo, kFontSize);
   for (double decade = 1; decade <= axes.highHz; decade *= 10) {
     for (const int digit : {1, 2, 5}) {
       const double hz = decade * digit;
       if (hz < axes.lowHz || hz > axes.highHz) continue;
-      Text(cairo, HzLabel(hz), axes.X(hz), kHeight - kBottom + 14, 0.5);
+      Text(cairo, HzLabel(hz), axes.X(hz), kBottom + 14, 0.5);
     }
   }
-  for (double db = std::ceil(axes.lowDb / stepDb) * stepDb; db <= axes.highDb; db += stepDb) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%g", db);
-    Text(cairo, text, kLeft - 8, axes.Y(db), 1.0);
-  }
-  cairo_rectangle(cairo, kLeft + 0.5, kTop + 0.5, kWidth - kLeft - kRight - 1,
-                  kHeight - kTop - kBottom - 1);
-  cairo_stroke(cairo);
-
-  Text(cairo, "Frequency (Hz)", (kLeft + kWidth - kRight) / 2, kHeight - 18, 0.5);
-  cairo_save(cairo);
-  cairo_translate(cairo, 22, (kTop + kHeight - kBottom) / 2);
-  cairo_rotate(cairo, -std::numbers::pi / 2);
-  Text(cairo, "Magnitude (dB)", 0, 0, 0.5);
-  cairo_restore(cairo);
+  Text(cairo, "Frequency (Hz)", (kLeft + kWidth - kRight) / 2, kBottom + 40, 0.5);
 }
 
+// A polyline through the curve's points, broken where a value is NaN.
 void DrawCurve(cairo_t* cairo, const Axes& axes, const PlotCurve& curve) {
   bool started = false;
   for (size_t i = 0; i < curve.frequencyHz.size(); ++i) {
-    const double db = std::isnan(curve.magnitudeDb[i]) ? axes.lowDb : curve.magnitudeDb[i];
+    if (std::isnan(curve.magnitudeDb[i])) {
+      started = false;
+      continue;
+    }
     const double x = axes.X(curve.frequencyHz[i]);
-    const double y = axes.Y(db);
+    const double y = axes.Y(curve.magnitudeDb[i]);
     if (started) {
       cairo_line_to(cairo, x, y);
     } else {
@@ -200,12 +247,61 @@ void DrawCurve(cairo_t* cairo, const Axes& axes, const PlotCurve& curve) {
   cairo_stroke(cairo);
 }
 
-void DrawLegend(cairo_t* cairo, const ResponsePlot& plot) {
-  const double x = kWidth - kRight - 250;
-  const double y = kTop + 18;
-  cairo_set_source_rgba(cairo, 1, 1, 1, 0.85);
-  cairo_rectangle(cairo, x - 10, y - 12, 246, 46);
+void DrawDots(cairo_t* cairo, const Axes& axes, const PlotCurve& curve, double radius) {
+  for (size_t i = 0; i < curve.frequencyHz.size(); ++i) {
+    if (std::isnan(curve.magnitudeDb[i])) continue;
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, axes.X(curve.frequencyHz[i]), axes.Y(curve.magnitudeDb[i]), radius, 0,
+              2 * std::numbers::pi);
+  }
   cairo_fill(cairo);
+}
+
+void ClipTo(cairo_t* cairo, const Axes& axes) {
+  cairo_rectangle(cairo, kLeft, axes.top, kWidth - kLeft - kRight, axes.bottom - axes.top);
+  cairo_clip(cairo);
+}
+
+// The legend's box, in the corner of the magnitude panel where it covers
+// the fewest points of either curve (a shelf's top, a notch's floor).
+struct Box {
+  double x, y;  // top left
+  bool Holds(double px, double py) const {
+    return px >= x && px <= x + kLegendWidth && py >= y && py <= y + kLegendHeight;
+  }
+};
+
+Box LegendBox(const ResponsePlot& plot, const Axes& axes) {
+  constexpr double kInset = 10;
+  const double left = kLeft + kInset;
+  const double right = kWidth - kRight - kInset - kLegendWidth;
+  const double top = axes.top + kInset;
+  const double bottom = axes.bottom - kInset - kLegendHeight;
+  const Box corners[] = {{right, top}, {left, top}, {right, bottom}, {left, bottom}};
+  const Box* best = &corners[0];
+  size_t fewest = SIZE_MAX;
+  for (const Box& box : corners) {
+    size_t covered = 0;
+    for (const PlotCurve* curve : {&plot.measured, &plot.ideal}) {
+      for (size_t i = 0; i < curve->frequencyHz.size(); ++i) {
+        if (std::isnan(curve->magnitudeDb[i])) continue;
+        covered += box.Holds(axes.X(curve->frequencyHz[i]), axes.Y(curve->magnitudeDb[i]));
+      }
+    }
+    if (covered < fewest) {
+      fewest = covered;
+      best = &box;
+    }
+  }
+  return *best;
+}
+
+void DrawLegend(cairo_t* cairo, const ResponsePlot& plot, const Box& box) {
+  cairo_set_source_rgba(cairo, 1, 1, 1, 0.85);
+  cairo_rectangle(cairo, box.x, box.y, kLegendWidth, kLegendHeight);
+  cairo_fill(cairo);
+  const double x = box.x + 10;
+  const double y = box.y + 12;
   const double dash = 6;
   const std::pair<const PlotCurve*, Rgb> entries[] = {{&plot.measured, kMeasuredColour},
                                                       {&plot.ideal, kIdealColour}};
@@ -223,16 +319,15 @@ void DrawLegend(cairo_t* cairo, const ResponsePlot& plot) {
   cairo_set_dash(cairo, nullptr, 0, 0);
 }
 
-void Draw(cairo_t* cairo, const ResponsePlot& plot) {
-  cairo_set_source_rgb(cairo, 1, 1, 1);
-  cairo_paint(cairo);
-  cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  const Axes axes = ChooseAxes(plot);
-  DrawGrid(cairo, axes);
+void DrawMagnitude(cairo_t* cairo, const ResponsePlot& plot) {
+  const DbRange range = MagnitudeRange(plot);
+  const Axes axes{plot.lowestHz, plot.highestHz, range.lowDb, range.highDb, kTop,
+                  kMagnitudeBottom};
+  const double spanDb = range.highDb - range.lowDb;
+  DrawPanel(cairo, axes, spanDb > 40 ? 10 : (spanDb > 15 ? 5 : 2), "Magnitude (dB)");
 
   cairo_save(cairo);
-  cairo_rectangle(cairo, kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
-  cairo_clip(cairo);
+  ClipTo(cairo, axes);
   cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
   SetColour(cairo, kMeasuredColour);
   cairo_set_line_width(cairo, 3);
@@ -245,7 +340,41 @@ void Draw(cairo_t* cairo, const ResponsePlot& plot) {
   cairo_restore(cairo);
 
   cairo_set_font_size(cairo, kFontSize);
-  DrawLegend(cairo, plot);
+  DrawLegend(cairo, plot, LegendBox(plot, axes));
+}
+
+void DrawDifference(cairo_t* cairo, const ResponsePlot& plot) {
+  const double span = DifferenceSpanDb(plot.difference);
+  const Axes axes{plot.lowestHz, plot.highestHz, -span, span, kDifferenceTop, kBottom};
+  DrawPanel(cairo, axes, span / 2, "Difference (dB)");
+
+  cairo_save(cairo);
+  ClipTo(cairo, axes);
+  SetColour(cairo, kZeroColour);
+  cairo_set_line_width(cairo, 1);
+  cairo_move_to(cairo, kLeft, std::round(axes.Y(0)) + 0.5);
+  cairo_line_to(cairo, kWidth - kRight, std::round(axes.Y(0)) + 0.5);
+  cairo_stroke(cairo);
+  cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+  SetColour(cairo, kMeasuredColour);
+  cairo_set_line_width(cairo, 1.5);
+  DrawCurve(cairo, axes, plot.difference);
+  DrawDots(cairo, axes, plot.difference, 2);
+  cairo_restore(cairo);
+
+  SetColour(cairo, kTextColour);
+  cairo_set_font_size(cairo, kFontSize);
+  Text(cairo, plot.difference.label, kWidth - kRight - 8, kDifferenceTop + 12, 1.0);
+  DrawFrequencyLabels(cairo, axes);
+}
+
+void Draw(cairo_t* cairo, const ResponsePlot& plot) {
+  cairo_set_source_rgb(cairo, 1, 1, 1);
+  cairo_paint(cairo);
+  cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  DrawMagnitude(cairo, plot);
+  DrawDifference(cairo, plot);
+
   SetColour(cairo, kTextColour);
   cairo_set_font_size(cairo, kTitleSize);
   cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);

@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "module_design.h"
+#include "plot_frequencies.h"
+#include "plot_run.h"
 #include "plugin_library.h"
 #include "response_measurement.h"
+#include "response_plot.h"
 #include "sonquet/plugin/dsp_module.h"
 #include "sonquet/settings/settings_store.h"
 #include "temp_registry.h"
@@ -117,6 +123,122 @@ TEST(ResponseMeasurementLevel, RetriesBelowClippingWhenTheGainIsUnderestimated) 
   }
 }
 
+// The gain of a sine at whole `frequencyHz` through the module's process,
+// 16-bit in and out, by the direct DFT of one second of each once the filter
+// has settled. Apart from the plot's own measurement on purpose.
+double SineGainDb(plugin::DSPModule& module, int32_t sampleRate, int32_t frequencyHz,
+                  double amplitude) {
+  constexpr int32_t kSettlingSeconds = 2;
+  constexpr int32_t kBlockFrames = 4096;
+  const int64_t frames = int64_t{sampleRate} * (kSettlingSeconds + 1);
+  std::vector<int16_t> input(static_cast<size_t>(frames));
+  for (int64_t n = 0; n < frames; ++n) {
+    // n f mod rate keeps the phase exact over the whole run.
+    const double turns = static_cast<double>(n * frequencyHz % sampleRate) / sampleRate;
+    input[static_cast<size_t>(n)] =
+        static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * turns)));
+  }
+  std::vector<int16_t> output = input;
+  for (size_t done = 0; done < output.size(); done += kBlockFrames) {
+    const size_t count = std::min<size_t>(kBlockFrames, output.size() - done);
+    module.process(output.data() + done, static_cast<int32_t>(count), 1, 16, sampleRate);
+  }
+  std::complex<double> sent, received;
+  for (int64_t n = frames - sampleRate; n < frames; ++n) {
+    const double turns = static_cast<double>(n * frequencyHz % sampleRate) / sampleRate;
+    const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi * turns);
+    sent += static_cast<double>(input[static_cast<size_t>(n)]) * turn;
+    received += static_cast<double>(output[static_cast<size_t>(n)]) * turn;
+  }
+  return 20.0 * std::log10(std::abs(received) / std::abs(sent));
+}
+
+struct ExtremeCase {
+  const char* name;
+  const char* type;
+  int32_t frequencyHz;
+  int32_t gainDb;
+  const char* q;
+  int32_t sampleRate;
+  bool peak;  // else a dip
+};
+
+void PrintTo(const ExtremeCase& row, std::ostream* out) { *out << row.name; }
+
+class PlotExtreme : public ::testing::TestWithParam<ExtremeCase> {
+ protected:
+  TempRegistry registry_;
+};
+
+// Where a narrow response peaks or dips, both curves reach what a sine at
+// f0 measures through process, within 0.1 dB, on the axis drawn.
+TEST_P(PlotExtreme, ReachesWhatASineAtTheCentreMeasures) {
+  const ExtremeCase& row = GetParam();
+  host::PlotRequest request;
+  request.moduleIndex = plugin::kVariableFiltersModuleIndex;
+  request.sampleRate = row.sampleRate;
+  request.overrides[settings::Setting::kType] =
+      host::StoredFromText(settings::Setting::kType, row.type, "--type");
+  request.overrides[settings::Setting::kFrequency] = row.frequencyHz;
+  request.overrides[settings::Setting::kGain] = row.gainDb;
+  request.overrides[settings::Setting::kQ] =
+      host::StoredFromText(settings::Setting::kQ, row.q, "--q");
+  host::PluginLibrary library(SONQUET_LIBRARY_PATH);
+  const host::ResponsePlot plot = host::PlotOf(library, request);
+
+  // The same settings from the store, for a sine of its own.
+  for (const settings::Setting setting :
+       {settings::Setting::kType, settings::Setting::kFrequency, settings::Setting::kGain,
+        settings::Setting::kQ}) {
+    const settings::SettingInfo& info = settings::kSettings[static_cast<size_t>(setting)];
+    ASSERT_EQ(settings::WriteSetting(info.valueName, *request.overrides[setting]), 0);
+  }
+  plugin::DSPModule* module = library.Module(request.moduleIndex);
+  library.Attach(*module);
+  host::InitModule(library, *module, request.moduleIndex);
+  // Half scale at the response's largest gain.
+  const double amplitude = 16384.0 / std::pow(10.0, std::max(row.gainDb, 0) / 20.0);
+  const double sineDb = SineGainDb(*module, row.sampleRate, row.frequencyHz, amplitude);
+
+  const host::DbRange axis = host::MagnitudeRange(plot);
+  const auto drawn = [&](double db) { return std::clamp(db, axis.lowDb, axis.highDb); };
+  for (const host::PlotCurve* curve : {&plot.measured, &plot.ideal}) {
+    SCOPED_TRACE(curve->label);
+    ASSERT_FALSE(curve->magnitudeDb.empty());
+    const auto [lowest, highest] =
+        std::minmax_element(curve->magnitudeDb.begin(), curve->magnitudeDb.end());
+    EXPECT_NEAR(drawn(row.peak ? *highest : *lowest), drawn(sineDb), 0.1)
+        << "sine at " << row.frequencyHz << " Hz: " << sineDb << " dB; axis "
+        << axis.lowDb << ".." << axis.highDb << " dB";
+  }
+
+  // Measured points within the -3 dB band: of the peak, below its top; of
+  // the notch, below the level around it.
+  const std::vector<double>& ideal = plot.ideal.magnitudeDb;
+  const double edgeDb = row.peak ? *std::max_element(ideal.begin(), ideal.end()) - 3.0
+                                 : row.gainDb - 3.0;
+  const dsp::BiquadDesign design =
+      host::DesignOf(request.moduleIndex, host::LoadedParameters(), row.sampleRate);
+  const auto inBand = std::count_if(
+      plot.measured.frequencyHz.begin(), plot.measured.frequencyHz.end(), [&](double hz) {
+        const double db = host::MagnitudeDb(design, hz, row.sampleRate);
+        return row.peak ? db >= edgeDb : db <= edgeDb;
+      });
+  EXPECT_GE(inBand, 5);
+}
+
+// Low rates: short periods, quick in unoptimised builds; the widths are
+// what the sweep's 24 points an octave step over all the same.
+const ExtremeCase kExtremeCases[] = {
+    {"PeakQ30At8k", "peaking", 1000, 12, "30", 8000, true},
+    {"PeakQ30At11k025", "peaking", 1000, 12, "30", 11025, true},
+    {"NotchQ5At8k", "notch", 3000, 15, "5", 8000, false},
+    {"NotchQ5At11k025", "notch", 3000, 15, "5", 11025, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlotExtreme, ::testing::ValuesIn(kExtremeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class HostPlot : public HostTest {};
 
 TEST_F(HostPlot, WritesAPngAndAnSvgWithTheSettingsInTheTitle) {
@@ -145,7 +267,7 @@ TEST_F(HostPlot, WritesAPngAndAnSvgWithTheSettingsInTheTitle) {
   EXPECT_EQ(svgText.rfind("<?xml", 0), 0u) << svgText.substr(0, 80);
   EXPECT_NE(svgText.find("<svg"), std::string::npos);
   EXPECT_NE(svgText.find("</svg>"), std::string::npos);
-  EXPECT_NE(svgText.find("<title>Variable Filters: lowpass, 2000 Hz, 0 dB, Q 1.00 at 11025 Hz"
+  EXPECT_NE(svgText.find("<title>Variable Filters: lowpass, 2000 Hz, 0 dB, Q 1.00 (fs = 11.025 kHz)"
                          "</title>"),
             std::string::npos);
   // Nothing but the two pictures: no temporary file left, the store untouched.
