@@ -97,6 +97,9 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
   plot.title = Utf16ToUtf8(module.description) + ": " +
                DescribeParameters(request.moduleIndex, params) + " (fs = " +
                KilohertzText(rate) + ")";
+  if (const auto reason = PassThroughReason(request.moduleIndex, params, rate)) {
+    plot.note = "process passes the audio through: " + *reason;
+  }
   plot.lowestHz = kLowestHz;
   plot.highestHz = rate / 2.0;
   plot.measured.label = "measured: process, 16-bit";

@@ -49,6 +49,7 @@ constexpr Rgb kIdealColour{0.90, 0.45, 0.05};
 constexpr Rgb kGridColour{0.86, 0.86, 0.86};
 constexpr Rgb kTextColour{0.10, 0.10, 0.10};
 constexpr Rgb kZeroColour{0.55, 0.55, 0.55};
+constexpr Rgb kNoteColour{0.75, 0.10, 0.10};
 
 struct SurfaceDestroy {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -378,7 +379,15 @@ void Draw(cairo_t* cairo, const ResponsePlot& plot) {
   SetColour(cairo, kTextColour);
   cairo_set_font_size(cairo, kTitleSize);
   cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  Text(cairo, plot.title, kWidth / 2, kTop / 2, 0.5);
+  if (plot.note.empty()) {
+    Text(cairo, plot.title, kWidth / 2, kTop / 2, 0.5);
+    return;
+  }
+  Text(cairo, plot.title, kWidth / 2, kTop / 2 - 9, 0.5);
+  cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cairo, kFontSize);
+  SetColour(cairo, kNoteColour);
+  Text(cairo, plot.note, kWidth / 2, kTop / 2 + 11, 0.5);
 }
 
 }  // namespace

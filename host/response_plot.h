@@ -23,6 +23,7 @@ struct PlotCurve {
 
 struct ResponsePlot {
   std::string title;
+  std::string note;  // under the title, when not empty
   double lowestHz = 20.0;
   double highestHz = 24000.0;
   PlotCurve measured;    // solid

@@ -239,6 +239,25 @@ const ExtremeCase kExtremeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PlotExtreme, ::testing::ValuesIn(kExtremeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A design the module cannot run passes the audio through: the picture
+// says why beside its flat measured curve, as the warning does.
+TEST(PlotPassThrough, ThePictureSaysWhyTheAudioPassesThrough) {
+  TempRegistry registry;
+  host::PlotRequest request;
+  request.moduleIndex = plugin::kBassBoostModuleIndex;
+  request.sampleRate = 8000;
+  request.overrides[settings::Setting::kFrequency] = 5000;
+  host::PluginLibrary library(SONQUET_LIBRARY_PATH);
+  const host::ResponsePlot plot = host::PlotOf(library, request);
+  EXPECT_EQ(plot.note,
+            "process passes the audio through: frequency 5000 Hz is at or above half the sample "
+            "rate (8000 Hz)");
+  for (const double db : plot.measured.magnitudeDb) EXPECT_NEAR(db, 0.0, 0.01);
+
+  request.overrides[settings::Setting::kFrequency] = 1000;
+  EXPECT_EQ(host::PlotOf(library, request).note, "");
+}
+
 class HostPlot : public HostTest {};
 
 TEST_F(HostPlot, WritesAPngAndAnSvgWithTheSettingsInTheTitle) {
