@@ -18,6 +18,7 @@
 #include "host_error.h"
 #include "interruption.h"
 #include "module_usage.h"
+#include "number_options.h"
 #include "output_target.h"
 #include "output_types.h"
 #include "parameters.h"
@@ -171,10 +172,11 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->type_name("NAME|INDEX")
       ->capture_default_str();
   AddSettingOptions(*app, options->settings);
-  app->add_option("--block", options->block, "host buffer size, frames per process call")
+  app->add_option("--block", options->block,
+                  "host buffer size, frames per process call, " + RangeText(1, kMostBlockFrames))
       ->type_name("FRAMES")
       ->capture_default_str()
-      ->check(CLI::Range(1, kMostBlockFrames));
+      ->transform(WholeNumberOption(1, kMostBlockFrames, "frames"));
   app->add_flag("--save", options->save,
                 "store this run's parameters in the user's settings once the output is in "
                 "place [default: off, the store is left as it was]");
@@ -222,10 +224,12 @@ Command AddPlotCommand(CLI::App& root, const GlobalOptions& global) {
       ->required()
       ->check(kFileName);
   app->add_option("--rate", options->rate,
-                  "sample rate, Hz; the axis runs from 20 Hz to half of it")
+                  "sample rate, Hz (44.1k = 44100), " +
+                      RangeText(kLowestPlotRate, kHighestPlotRate) +
+                      "; the axis runs from 20 Hz to half of it")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(kLowestPlotRate, kHighestPlotRate));
+      ->transform(WholeNumberOption(kLowestPlotRate, kHighestPlotRate, "Hz", true));
   AddSettingOptions(*app, options->settings);
   return {app, [options, &global] {
             PluginLibrary library(global.Plugin());
@@ -335,25 +339,27 @@ Command AddGenerateCommand(CLI::App& root) {
                   "output file; the type follows its extension; - writes standard output (WAV)")
       ->required()
       ->check(kFileName);
-  app->add_option("--rate", options->signal.sampleRate, "sample rate, Hz")
+  app->add_option("--rate", options->signal.sampleRate,
+                  "sample rate, Hz (44.1k = 44100), 8000..384000")
       ->type_name("HZ")
       ->capture_default_str()
-      ->check(CLI::Range(8000, 384000));
-  app->add_option("--channels", options->signal.channels, "channel count")
+      ->transform(WholeNumberOption(8000, 384000, "Hz", true));
+  app->add_option("--channels", options->signal.channels, "channel count, 1..8")
       ->type_name("N")
       ->capture_default_str()
-      ->check(CLI::Range(1, 8));
-  app->add_option("--seconds", options->signal.seconds, "length, seconds")
+      ->transform(WholeNumberOption(1, 8, ""));
+  app->add_option("--seconds", options->signal.seconds, "length, seconds, 0.001..600")
       ->type_name("S")
       ->capture_default_str()
-      ->check(CLI::Range(0.001, 600.0));
-  app->add_option("--level", options->signal.peakDbfs, "peak level, dBFS")
+      ->transform(NumberOption(0.001, 600.0, "seconds"));
+  app->add_option("--level", options->signal.peakDbfs, "peak level, dBFS, -96..0")
       ->type_name("DBFS")
       ->capture_default_str()
-      ->check(CLI::Range(-96.0, 0.0));
-  app->add_option("--seed", options->signal.seed, "noise seed (pink, demo)")
+      ->transform(NumberOption(-96.0, 0.0, "dBFS"));
+  app->add_option("--seed", options->signal.seed, "noise seed (pink, demo), 0..4294967295")
       ->type_name("N")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->transform(WholeNumberOption(0, UINT32_MAX, ""));
   return {app, [options] {
             InstallInterruptionHandlers();
             AudioData data;

@@ -1,5 +1,6 @@
 #include "command_line_errors.h"
 
+#include <algorithm>
 #include <regex>
 #include <vector>
 
@@ -25,6 +26,48 @@ std::vector<std::string> OptionNames(const CLI::App& app) {
   return names;
 }
 
+// The commands other than `except` that take option `name`: "process and plot".
+std::string CommandsTaking(const CLI::App& root, const std::string& name, const CLI::App* except) {
+  std::vector<std::string> takers;
+  for (const CLI::App* command : root.get_subcommands({})) {
+    if (command == except) continue;
+    const std::vector<std::string> names = OptionNames(*command);
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      takers.push_back(command->get_name());
+    }
+  }
+  std::string list;
+  for (size_t i = 0; i < takers.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == takers.size() ? " and " : ", ") + takers[i];
+  }
+  return list;
+}
+
+// An unknown option word: misplaced, another command's, or a slip.
+std::string DescribeUnknownOption(const CLI::App& root, const CLI::App* command,
+                                  const std::string& word) {
+  const std::string name = word.substr(0, word.find('='));
+  std::vector<std::string> names = OptionNames(root);
+  if (command == nullptr) {
+    const std::string takers = CommandsTaking(root, name, nullptr);
+    if (!takers.empty()) return name + ": an option of " + takers + ": put it after the command name";
+    return name + ": unknown option" + DidYouMean(name, names) + " (see --help)";
+  }
+  const std::vector<std::string> own = OptionNames(*command);
+  // The command takes it, so the parser met it before the command's name.
+  if (std::find(own.begin(), own.end(), name) != own.end()) {
+    return name + ": an option of " + command->get_name() +
+           ", given before it: put it after the command name";
+  }
+  if (const std::string takers = CommandsTaking(root, name, command); !takers.empty()) {
+    return name + ": not an option of " + command->get_name() + " (" + takers + " take" +
+           (takers.find(' ') == std::string::npos ? "s" : "") + " it)";
+  }
+  names.insert(names.end(), own.begin(), own.end());
+  return name + ": unknown option of " + command->get_name() + DidYouMean(name, names) +
+         " (see --help)";
+}
+
 // Words the parser could not place: an unknown option is named before a
 // stray value, whatever order the parser kept them in.
 std::string DescribeExtras(const CLI::App& root) {
@@ -38,16 +81,7 @@ std::string DescribeExtras(const CLI::App& root) {
       break;
     }
   }
-  if (word.starts_with("-")) {
-    std::vector<std::string> names = OptionNames(root);
-    std::string where;
-    if (command != nullptr) {
-      const std::vector<std::string> own = OptionNames(*command);
-      names.insert(names.end(), own.begin(), own.end());
-      where = " of " + command->get_name();
-    }
-    return word + ": unknown option" + where + DidYouMean(word, names) + " (see --help)";
-  }
+  if (word.starts_with("-")) return DescribeUnknownOption(root, command, word);
   if (command == nullptr) {
     std::vector<std::string> commands;
     for (const CLI::App* sub : root.get_subcommands({})) commands.push_back(sub->get_name());
@@ -55,6 +89,15 @@ std::string DescribeExtras(const CLI::App& root) {
   }
   return word + ": unexpected argument to " + command->get_name() + " (see " +
          command->get_name() + " --help)";
+}
+
+// The option `name` ("--quiet") of the chosen command or of the program.
+const CLI::Option* OptionNamed(const CLI::App& root, const std::string& name) {
+  const CLI::App* command = ChosenCommand(root);
+  if (command != nullptr) {
+    if (const CLI::Option* option = command->get_option_no_throw(name)) return option;
+  }
+  return root.get_option_no_throw(name);
 }
 
 }  // namespace
@@ -69,10 +112,19 @@ std::string DescribeParseError(const CLI::App& root, const CLI::ParseError& erro
     const std::string help = command != nullptr ? command->get_name() + " --help" : "--help";
     return match[1].str() + ": missing (see " + help + ")";
   }
-  static const std::regex kRange(R"(^(\S+): Value (.*) not in range (\S+) to (\S+)$)");
-  if (std::regex_match(message, match, kRange)) {
-    return match[1].str() + ": '" + match[2].str() + "' must be a number from " + match[3].str() +
-           " to " + match[4].str();
+  const CLI::App* command = ChosenCommand(root);
+  const std::string help = "see " + (command != nullptr ? command->get_name() + " " : "") + "--help";
+  static const std::regex kValueMissing(R"(^(\S+): \d+ required (\S+) missing$)");
+  if (std::regex_match(message, match, kValueMissing)) {
+    return match[1].str() + ": missing its value, " + match[2].str() + " (" + help + ")";
+  }
+  static const std::regex kNotConverted(R"(^Could not convert: (\S+) = (.*)$)");
+  if (std::regex_match(message, match, kNotConverted)) {
+    const CLI::Option* option = OptionNamed(root, match[1].str());
+    if (option != nullptr && option->get_expected_max() == 0) {
+      return match[1].str() + ": takes no value ('" + match[2].str() + "' given)";
+    }
+    return match[1].str() + ": '" + match[2].str() + "' is not a value it takes (" + help + ")";
   }
   return message;
 }

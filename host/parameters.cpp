@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 
 #include "host_error.h"
+#include "number_text.h"
 #include "suggestion.h"
 #include "utf16_to_utf8.h"
 #include "sonquet/ui/filter_type_list.h"
@@ -23,95 +22,37 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-template <class T>
-std::optional<T> ParseWhole(std::string_view text) {
-  T value{};
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
-std::optional<int32_t> ParseInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  return ParseWhole<int32_t>(text);
-}
-
-std::optional<double> ParseNumber(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto parsed = ParseWhole<double>(text);
-  if (parsed && !std::isfinite(*parsed)) return std::nullopt;
-  return parsed;
-}
-
-ParsedValue IntegerInRange(std::string_view text, int32_t low, int32_t high, const char* unit,
-                           const char* quantity) {
-  const std::string reason = "must be a whole number of " + std::string(unit) + " from " +
-                             std::to_string(low) + " to " + std::to_string(high);
-  const auto value = ParseInteger(text);
-  if (!value && ParseNumber(text)) {
-    return {std::nullopt, "'" + std::string(text) + "' is not whole: " + quantity +
-                              " is set in whole " + unit + ", from " + std::to_string(low) +
-                              " to " + std::to_string(high)};
+// A whole number of `unit` from `low` to `high`, read as `number`.
+ParsedValue WholeInRange(std::string_view text, const WholeNumber& number, int32_t low,
+                         int32_t high, const char* unit, const char* quantity,
+                         const char* example = "") {
+  const std::string range = " from " + std::to_string(low) + " to " + std::to_string(high);
+  switch (number.kind) {
+    case WholeNumber::Kind::kNotANumber:
+      return {std::nullopt,
+              "'" + std::string(text) + "' must be a whole number of " + unit + range};
+    case WholeNumber::Kind::kNotWhole:
+      return {std::nullopt, "'" + std::string(text) + "' is not whole: " + quantity +
+                                " is set in whole " + unit + example + "," + range};
+    case WholeNumber::Kind::kWhole:
+      break;
   }
-  if (!value) return {std::nullopt, "'" + std::string(text) + "' " + reason};
-  if (*value < low || *value > high) return {std::nullopt, std::string(text) + " is out of range: " + reason};
-  return {*value, {}};
-}
-
-// "2.5k" as 2500 Hz, as other audio tools take it. The digits are read as
-// written, not through a double, so "1.001k" is 1001 and "2.0001k" is not
-// whole. Returns nothing when the text is not such a number or not whole.
-std::optional<int64_t> WholeHzFromKilohertz(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  auto digits = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction)) {
-    return std::nullopt;
+  if (number.value < low || number.value > high) {
+    return {std::nullopt, std::string(text) + " is out of range: must be a whole number of " +
+                              unit + range};
   }
-  for (size_t i = 3; i < fraction.size(); ++i) {
-    if (fraction[i] != '0') return std::nullopt;
-  }
-  // Past a million kHz is out of range whatever follows.
-  constexpr size_t kMostWholeDigits = 6;
-  if (whole.size() > kMostWholeDigits) return int64_t{1} << 40;
-  int64_t hz = 0;
-  for (const char c : whole) hz = hz * 10 + (c - '0');
-  hz *= 1000;
-  int64_t scale = 100;
-  for (size_t i = 0; i < fraction.size() && i < 3; ++i, scale /= 10) {
-    hz += (fraction[i] - '0') * scale;
-  }
-  return hz;
+  return {static_cast<int32_t>(number.value), {}};
 }
 
 ParsedValue ParseFrequency(std::string_view text) {
-  if (text.empty() || text.back() != 'k') {
-    return IntegerInRange(text, kMinFrequencyHz, kMaxFrequencyHz, "Hz", "frequency");
-  }
-  const std::string range =
-      " from " + std::to_string(kMinFrequencyHz) + " to " + std::to_string(kMaxFrequencyHz);
-  const auto hz = WholeHzFromKilohertz(text.substr(0, text.size() - 1));
-  if (!hz) {
-    return {std::nullopt, "'" + std::string(text) + "' is not a whole number of Hz: frequency "
-                              "is set in whole Hz (or kHz as 2.5k)," + range};
-  }
-  if (*hz < kMinFrequencyHz || *hz > kMaxFrequencyHz) {
-    return {std::nullopt, std::string(text) + " is out of range: frequency must be" + range +
-                              " Hz"};
-  }
-  return {static_cast<int32_t>(*hz), {}};
+  return WholeInRange(text, ReadWholeWithKilo(text), kMinFrequencyHz, kMaxFrequencyHz, "Hz",
+                      "frequency", " (2.5k for 2500)");
 }
 
 ParsedValue ParseQ(std::string_view text) {
   char bounds[64];
   std::snprintf(bounds, sizeof bounds, "from %g to %g", kMinQ, kMaxQ);
-  const auto q = ParseNumber(text);
+  const auto q = ReadFiniteNumber(text);
   if (!q) return {std::nullopt, "'" + std::string(text) + "' must be a number " + bounds};
   if (*q < kMinQ || *q > kMaxQ) {
     return {std::nullopt, std::string(text) + " is out of range: Q must be " + bounds};
@@ -120,8 +61,10 @@ ParsedValue ParseQ(std::string_view text) {
 }
 
 ParsedValue ParseType(std::string_view text) {
-  if (const auto index = ParseInteger(text)) {
-    if (*index >= 0 && *index < static_cast<int32_t>(kTypeNames.size())) return {*index, {}};
+  if (const WholeNumber index = ReadWholeNumber(text); index.kind == WholeNumber::Kind::kWhole) {
+    if (index.value >= 0 && index.value < static_cast<int64_t>(kTypeNames.size())) {
+      return {static_cast<int32_t>(index.value), {}};
+    }
   }
   const std::string lower = Lower(text);
   for (size_t i = 0; i < kTypeNames.size(); ++i) {
@@ -166,7 +109,7 @@ ParsedValue ParseSettingValue(Setting setting, std::string_view text) {
     case Setting::kFrequency:
       return ParseFrequency(text);
     case Setting::kGain:
-      return IntegerInRange(text, kMinGainDb, kMaxGainDb, "dB", "gain");
+      return WholeInRange(text, ReadWholeNumber(text), kMinGainDb, kMaxGainDb, "dB", "gain");
     case Setting::kQ:
       return ParseQ(text);
     case Setting::kType:

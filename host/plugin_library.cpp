@@ -3,10 +3,10 @@
 #include <dlfcn.h>
 
 #include <cctype>
-#include <charconv>
 #include <string_view>
 
 #include "host_error.h"
+#include "number_text.h"
 #include "suggestion.h"
 #include "utf16_to_utf8.h"
 
@@ -81,14 +81,13 @@ std::vector<ModuleEntry> PluginLibrary::Modules() const {
 ModuleEntry PluginLibrary::Resolve(const std::string& nameOrIndex,
                                    const std::string& option) const {
   const std::vector<ModuleEntry> modules = Modules();
-  int32_t index = -1;
-  const char* end = nameOrIndex.data() + nameOrIndex.size();
-  const auto [stop, error] = std::from_chars(nameOrIndex.data(), end, index);
-  const bool isNumber = error == std::errc() && stop == end;
+  const WholeNumber number = ReadWholeNumber(nameOrIndex);
+  const bool isNumber = number.kind == WholeNumber::Kind::kWhole;
+  const int64_t index = number.value;
   std::string known;
   std::vector<std::string> names;
   for (const ModuleEntry& module : modules) {
-    if ((isNumber && module.index == index) || (!isNumber && module.name == nameOrIndex)) {
+    if ((isNumber && module.index == index) || (!isNumber && SameName(nameOrIndex, module.name))) {
       return module;
     }
     known += (known.empty() ? "" : ", ") + module.name + " (" + std::to_string(module.index) + ")";

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "suggestion.h"
+
 namespace sonquet::host {
 namespace {
 
@@ -139,10 +141,10 @@ int16_t ToSample(double v) {
 }  // namespace
 
 std::optional<SignalKind> SignalKindNamed(std::string_view name) {
-  if (name == "sweep") return SignalKind::kSweep;
-  if (name == "impulse") return SignalKind::kImpulse;
-  if (name == "pink") return SignalKind::kPink;
-  if (name == "demo") return SignalKind::kDemo;
+  if (SameName(name, "sweep")) return SignalKind::kSweep;
+  if (SameName(name, "impulse")) return SignalKind::kImpulse;
+  if (SameName(name, "pink")) return SignalKind::kPink;
+  if (SameName(name, "demo")) return SignalKind::kDemo;
   return std::nullopt;
 }
 

@@ -28,6 +28,12 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+bool SameName(std::string_view typed, std::string_view name) {
+  return typed.size() == name.size() &&
+         std::equal(typed.begin(), typed.end(), name.begin(),
+                    [](char a, char b) { return Lower(a) == Lower(b); });
+}
+
 std::string DidYouMean(std::string_view word, const std::vector<std::string>& candidates) {
   // Two slips at most, and fewer than a third of the word: "gian" is
   // "gain", "reverb" is nothing.
@@ -35,6 +41,7 @@ std::string DidYouMean(std::string_view word, const std::vector<std::string>& ca
   const std::string* best = nullptr;
   size_t bestDistance = allowed + 1;
   for (const std::string& candidate : candidates) {
+    if (candidate == word) continue;  // no help in repeating it
     const size_t distance = EditDistance(word, candidate);
     if (distance < bestDistance) {
       bestDistance = distance;

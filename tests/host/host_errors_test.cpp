@@ -67,8 +67,10 @@ TEST_P(HostErrorTable, FailsCleanly) {
   EXPECT_NE(lines[0].find(row.mentions), std::string::npos) << lines[0];
   // The host's own words, not the parser library's.
   EXPECT_FALSE(lines[0].ends_with(" is required")) << lines[0];
-  for (const char* foreign : {"not expected", "At Most", "status 1", "registry status", "not in range", "not in {",
-                              "Could not convert", "ArgumentMismatch"}) {
+  for (const char* foreign :
+       {"not expected", "At Most", "At least", "Expected exactly", "status 1", "registry status",
+        "not in range", "not in {", "Could not convert", "ArgumentMismatch", " required ",
+        "000000", "Should be true/false", "is not an allowed value", "max_size"}) {
     EXPECT_EQ(lines[0].find(foreign), std::string::npos) << lines[0];
   }
   EXPECT_EQ(WorkFiles(), filesBefore);
@@ -173,7 +175,35 @@ const ErrorCase kErrorCases[] = {
      {"process", "{work}/in.wav", "{work}/out.wav", "--module", "0", "--type", "lowpass"}, 2,
      "--type: Bass Boost does not use it"},
     {"UnknownSignal", {"generate", "chirp", "{work}/s.wav"}, 2, "chirp"},
-    {"SignalRateTooLow", {"generate", "sweep", "{work}/s.wav", "--rate", "100"}, 2, "--rate"},
+    {"SignalRateTooLow", {"generate", "sweep", "{work}/s.wav", "--rate", "100"}, 2,
+     "--rate: 100 is out of range: must be a whole number of Hz from 8000 to 384000"},
+    {"SignalRateNotWhole", {"generate", "sweep", "{work}/s.wav", "--rate", "8000.5"}, 2,
+     "--rate: '8000.5' must be a whole number of Hz from 8000 to 384000"},
+    {"SignalLevelNotANumber", {"generate", "sweep", "{work}/s.wav", "--level", "nan"}, 2,
+     "--level: 'nan' must be a number of dBFS from -96 to 0"},
+    {"SignalLevelInfinite", {"generate", "sweep", "{work}/s.wav", "--level", "-inf"}, 2,
+     "--level: '-inf' must be a number of dBFS from -96 to 0"},
+    {"SignalSecondsNotANumber", {"generate", "sweep", "{work}/s.wav", "--seconds", "nan"}, 2,
+     "--seconds: 'nan' must be a number of seconds from 0.001 to 600"},
+    {"SignalSecondsZero", {"generate", "sweep", "{work}/s.wav", "--seconds", "0"}, 2,
+     "--seconds: 0 is out of range: must be a number of seconds from 0.001 to 600"},
+    {"SignalChannelsNotANumber", {"generate", "sweep", "{work}/s.wav", "--channels", "x"}, 2,
+     "--channels: 'x' must be a whole number from 1 to 8"},
+    {"SignalSeedNegative", {"generate", "pink", "{work}/s.wav", "--seed", "-1"}, 2,
+     "--seed: -1 is out of range: must be a whole number from 0 to 4294967295"},
+    {"BlockTooLarge", {"process", "{work}/in.wav", "{work}/out.wav", "--block", "2e6"}, 2,
+     "--block: 2e6 is out of range: must be a whole number of frames from 1 to 1048576"},
+    {"OptionWithoutItsValue", {"process", "{work}/in.wav", "{work}/out.wav", "--gain"}, 2,
+     "--gain: missing its value, DB (see process --help)"},
+    {"FlagGivenAValue", {"process", "{work}/in.wav", "{work}/out.wav", "--quiet=maybe"}, 2,
+     "--quiet: takes no value"},
+    // An option of a command, given before the command's name.
+    {"OptionBeforeItsCommand", {"--gain", "3", "process", "{work}/in.wav", "{work}/out.wav"}, 2,
+     "--gain: an option of process, given before it: put it after the command name"},
+    {"OptionBeforeAnyCommand", {"--gain", "3"}, 2,
+     "--gain: an option of process and plot: put it after the command name"},
+    {"OptionOfAnotherCommand", {"generate", "sweep", "{work}/s.wav", "--gain", "3"}, 2,
+     "--gain: not an option of generate (process and plot take it)"},
 #ifdef SONQUET_HOST_PLOT
     {"PlotUnknownExtension", {"plot", "bass-boost", "{work}/response.jpg"}, 2,
      "response.jpg: unknown picture type '.jpg': use .png or .svg"},
@@ -190,6 +220,46 @@ const ErrorCase kErrorCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostErrorTable, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class HostValueSpellings : public HostTest {};
+
+// Numbers are read by their value, and names whatever their case: each
+// spelling stores, or runs with, what its plain form does.
+TEST_F(HostValueSpellings, AcceptsEveryWritingOfAValue) {
+  WriteClip("in.wav");
+  const struct {
+    std::vector<std::string> args;
+    const char16_t* setting;  // what must then be stored, when a setting
+    int32_t stored;
+  } cases[] = {
+      {{"settings", "set", "frequency", "60.0"}, u"frequency", 60},
+      {{"settings", "set", "frequency", "1e3"}, u"frequency", 1000},
+      {{"settings", "set", "frequency", "1K"}, u"frequency", 1000},
+      {{"settings", "set", "gain", "-3.0"}, u"gain", -3},
+      {{"settings", "set", "gain", "+2E1"}, u"gain", 20},
+      {{"settings", "set", "type", "7.0"}, u"type", 7},
+      {{"settings", "set", "Type", "LowPass"}, u"type", 1},
+      {{"process", At("in.wav"), At("a.wav"), "--quiet", "--module", "Bass-Boost", "--block",
+        "1e3", "--gain", "6.0", "--save"},
+       u"gain", 6},
+      {{"process", At("in.wav"), At("b.wav"), "--quiet", "--module", "VARIABLE-FILTERS", "--type",
+        "Peaking", "--frequency", "1.5K", "--save"},
+       u"frequency", 1500},
+      {{"generate", "Sweep", At("s.wav"), "--rate", "8e3", "--channels", "1.0", "--seconds",
+        "1e-2", "--seed", "7.0"},
+       nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + c.args[3]);
+    const HostRun run = Run(c.args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    if (c.setting != nullptr) {
+      EXPECT_EQ(settings::ReadSetting(c.setting, -99999), c.stored);
+    }
+  }
+  EXPECT_EQ(host::ReadAudioFile(work() / "s.wav").format.sampleRate, 8000);
+  EXPECT_EQ(host::ReadAudioFile(work() / "s.wav").format.channels, 1);
+}
 
 }  // namespace
 }  // namespace sonquet::test
