@@ -79,7 +79,7 @@ ParsedValue ParseType(std::string_view text) {
 
 std::string RangeText(double low, double high) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g..%g", low, high);
+  std::snprintf(text, sizeof text, "%.10g..%.10g", low, high);
   return text;
 }
 

@@ -107,8 +107,8 @@ void TerminalDialog::Draw(const DialogView& view) const {
         break;
     }
   }
-  mvaddstr(kTop + height, kLeft,
-           "Tab: next  Left/Right PgUp/PgDn Home/End: slider  Up/Down: list  Esc/q: close");
+  mvaddstr(kTop + height, kLeft, "Tab: next  Left/Right PgUp/PgDn Home/End: slider  Up/Down: list");
+  mvaddstr(kTop + height + 1, kLeft, "Every change applies at once.  Esc/q: close, keeping them");
   refresh();
 }
 

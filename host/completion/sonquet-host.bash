@@ -1,6 +1,6 @@
 # Bash completion for sonquet-host: commands and each command's options
 # (read from its --help, so they follow the program as built), module, type,
-# setting and signal names, and file names where files go.
+# output type, setting and signal names, and file names where files go.
 
 _sonquet_host() {
   local current=${COMP_WORDS[COMP_CWORD]}
@@ -23,6 +23,11 @@ _sonquet_host() {
 
   case $previous in
     --module) COMPREPLY=($(compgen -W "$modules" -- "$current")); return ;;
+    --output-type)
+      local types
+      types=$("$program" process --help 2>/dev/null |
+        sed -n 's/^ *--output-type [A-Z]* *[^:]*: \([a-z0-9, ]*\);.*/\1/p' | tr -d ,)
+      COMPREPLY=($(compgen -W "$types" -- "$current")); return ;;
     --type) COMPREPLY=($(compgen -W "$types" -- "$current")); return ;;
     --plugin) COMPREPLY=($(compgen -f -- "$current")); return ;;
     --out-dir) COMPREPLY=($(compgen -d -- "$current")); return ;;
@@ -33,7 +38,8 @@ _sonquet_host() {
   if [[ $current == -* ]]; then
     local options
     options=$("$program" $command --help 2>/dev/null | grep -o -- '--[a-z][a-z-]*' | sort -u)
-    COMPREPLY=($(compgen -W "$options --help" -- "$current"))
+    # Every command's help names --help itself.
+    COMPREPLY=($(compgen -W "$options" -- "$current"))
     return
   fi
 

@@ -15,6 +15,20 @@ function(as_roff text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The help's two-column lists ("  --gain DB    gain, whole dB, ...") as
+# tagged paragraphs, and its other text as filled paragraphs, so man wraps
+# them to the reader's terminal.
+function(as_paragraphs text out)
+  # A name too long for its column has its text on the next line.
+  string(REGEX REPLACE "\n  ([^ \n]+( [^ \n]+)*)\n                    +([^\n]+)"
+         "\n.TP\n.B \\1\n\\3" text "${text}")
+  string(REGEX REPLACE "\n  ([^ \n]+( [^ \n]+)*)  +([^\n]+)" "\n.TP\n.B \\1\n\\3" text "${text}")
+  string(REGEX REPLACE "\n\n+" "\n.PP\n" text "${text}")
+  string(REPLACE "\nUsage: " "\n.br\nUsage: " text "${text}")
+  string(REGEX REPLACE "\n.PP\n$" "\n" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(sections "")
 foreach(command IN LISTS commands)
   execute_process(COMMAND "${HOST}" ${command} --help
@@ -23,7 +37,8 @@ foreach(command IN LISTS commands)
     message(FATAL_ERROR "${HOST} ${command} --help failed: ${status}")
   endif()
   as_roff("${help}" help)
-  string(APPEND sections ".SS ${command}\n.nf\n${help}.fi\n")
+  as_paragraphs("${help}" help)
+  string(APPEND sections ".SS ${command}\n${help}")
 endforeach()
 
 file(READ "${TEMPLATE}" page)

@@ -139,6 +139,9 @@ TEST_F(ConfigureTest, ClosingAtOnceKeepsTheStoredValues) {
   const std::string screen = terminal.WaitFor("Boost: -6dB");
   EXPECT_TRUE(Shows(screen, "Adjust Boost")) << screen;
   EXPECT_TRUE(Shows(screen, "Frequency: 1000Hz")) << screen;
+  // What closing does, where the keys are named.
+  EXPECT_TRUE(Shows(screen, "Every change applies at once.  Esc/q: close, keeping them"))
+      << screen;
   terminal.Keys("Escape");
   EXPECT_TRUE(Shows(terminal.WaitFor("EXIT="), "EXIT=0"));
   EXPECT_EQ(settings::ReadSetting(u"frequency", 0), 1000);

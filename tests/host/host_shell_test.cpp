@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_runner.h"
+#include "output_types.h"
 
 namespace sonquet::test {
 namespace {
@@ -32,18 +33,24 @@ std::string Shell(const std::string& script) {
 
 // The candidates bash would offer with the cursor at the end of `words`
 // (the last one being completed); the program is the built host.
-std::set<std::string> Complete(const std::vector<std::string>& words) {
+// In the order offered, repeats included.
+std::vector<std::string> CompletionList(const std::vector<std::string>& words) {
   std::string array = Quoted(SONQUET_HOST_PATH);
   for (const std::string& word : words) array += " " + Quoted(word);
   const std::string script = "source " + Quoted(SONQUET_COMPLETION_PATH) +
                              "; COMP_WORDS=(" + array + "); COMP_CWORD=" +
                              std::to_string(words.size()) +
                              "; _sonquet_host; printf '%s\\n' \"${COMPREPLY[@]}\"";
-  std::set<std::string> candidates;
+  std::vector<std::string> candidates;
   for (const std::string& line : Lines(Shell(script))) {
-    if (!line.empty()) candidates.insert(line);
+    if (!line.empty()) candidates.push_back(line);
   }
   return candidates;
+}
+
+std::set<std::string> Complete(const std::vector<std::string>& words) {
+  const std::vector<std::string> list = CompletionList(words);
+  return {list.begin(), list.end()};
 }
 
 struct CompletionCase {
@@ -87,6 +94,7 @@ const CompletionCase kCompletionCases[] = {
     {"SettingsAction", {"settings", "re"}, {"reset"}},
     {"Signal", {"generate", "sw"}, {"sweep"}},
     {"NothingForANumber", {"process", "a", "b", "--gain", ""}, {}},
+    {"OutputTypeStarted", {"process", "a", "b", "--output-type", "o"}, {"ogg", "opus"}},
 #ifdef SONQUET_HOST_PLOT
     {"PlotModule", {"plot", "var"}, {"variable-filters"}},
     {"OptionOfPlot", {"plot", "0", "r.png", "--ra"}, {"--rate"}},
@@ -95,6 +103,28 @@ const CompletionCase kCompletionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostCompletion, ::testing::ValuesIn(kCompletionCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every type the host writes, as it names them.
+TEST(HostCompletionList, OffersEveryOutputType) {
+  std::set<std::string> types;
+  std::string names = host::OutputTypeNames() + ",";
+  for (size_t comma; (comma = names.find(',')) != std::string::npos; names.erase(0, comma + 1)) {
+    types.insert(names.substr(names[0] == ' ' ? 1 : 0, comma - (names[0] == ' ' ? 1 : 0)));
+  }
+  ASSERT_GE(types.size(), 10u);
+  EXPECT_EQ(Complete({"process", "a", "b", "--output-type", ""}), types);
+}
+
+// The help names --help itself; offered once all the same.
+TEST(HostCompletionList, OffersEachOptionOnce) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--"}, {"process", "a", "b", "--"}, {"generate", "--"}}) {
+    const std::vector<std::string> list = CompletionList(words);
+    const std::set<std::string> distinct(list.begin(), list.end());
+    EXPECT_EQ(list.size(), distinct.size()) << words.front();
+    EXPECT_EQ(distinct.count("--help"), 1u) << words.front();
+  }
+}
 
 // Every command the program lists has its section, and every option its
 // help names is in it; groff reads the page without a warning.
@@ -119,6 +149,27 @@ TEST(HostManualPage, CoversEveryCommandAndRendersCleanly) {
   }
   EXPECT_EQ(commands, kCommands);
   EXPECT_EQ(Shell("groff -man -ww -z -Tutf8 " + Quoted(SONQUET_MAN_PAGE_PATH)), "");
+}
+
+// As man shows it in an 80-column terminal: no line runs past the edge.
+TEST(HostManualPage, FitsEightyColumns) {
+  const std::string rendered = Shell("groff -man -Tascii -rLL=80n -rIN=7n -P-cbou " +
+                                     Quoted(SONQUET_MAN_PAGE_PATH));
+  ASSERT_NE(rendered.find("SYNOPSIS"), std::string::npos) << rendered;
+  for (const std::string& line : Lines(rendered)) EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(HostManualPage, NamesItsEnvironmentAndRelatedPages) {
+  const std::string page = FileText(SONQUET_MAN_PAGE_PATH);
+  const size_t environment = page.find(".SH ENVIRONMENT\n");
+  const size_t files = page.find(".SH FILES\n");
+  ASSERT_NE(environment, std::string::npos);
+  ASSERT_NE(files, std::string::npos);
+  const std::string section = page.substr(environment, files - environment);
+  for (const char* variable : {"SONQUET_REGISTRY", "TMPDIR", "XDG_CONFIG_HOME"}) {
+    EXPECT_NE(section.find(".B " + std::string(variable) + "\n"), std::string::npos) << variable;
+  }
+  EXPECT_NE(page.find(".SH SEE ALSO\n"), std::string::npos);
 }
 
 }  // namespace
