@@ -19,6 +19,10 @@
 namespace sonquet::host {
 namespace {
 
+// Samples converted, or gathered, at a time: buffers of one size whatever
+// the channels.
+constexpr int64_t kPieceSamples = 1 << 16;
+
 // How a file is named in messages: as the user gave it.
 std::string Name(const std::filesystem::path& path) { return path.string(); }
 
@@ -70,10 +74,19 @@ AudioReader::~AudioReader() {
 int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
   sf_count_t got = 0;
   if (floatSamples_) {
-    floatBuffer_.resize(static_cast<size_t>(frames * format_.channels));
-    got = sf_readf_double(file_, floatBuffer_.data(), frames);
-    const auto count = static_cast<size_t>(std::max<sf_count_t>(got, 0) * format_.channels);
-    for (size_t i = 0; i < count; ++i) samples[i] = adapters::Pcm16FromFloat(floatBuffer_[i]);
+    // In pieces of a fixed size, so that a large request takes no more
+    // memory than the samples it fills.
+    const int64_t pieceFrames = std::max<int64_t>(1, kPieceSamples / format_.channels);
+    floatBuffer_.resize(static_cast<size_t>(std::min(frames, pieceFrames) * format_.channels));
+    while (got < frames) {
+      const sf_count_t piece =
+          sf_readf_double(file_, floatBuffer_.data(), std::min(pieceFrames, frames - got));
+      if (piece <= 0) break;
+      int16_t* out = samples + got * format_.channels;
+      const auto count = static_cast<size_t>(piece * format_.channels);
+      for (size_t i = 0; i < count; ++i) out[i] = adapters::Pcm16FromFloat(floatBuffer_[i]);
+      got += piece;
+    }
   } else {
     got = sf_readf_short(file_, samples, frames);
   }
@@ -106,9 +119,9 @@ AudioData ReadAudioFile(const std::filesystem::path& path) {
   AudioReader reader(path);
   AudioData data;
   data.format = reader.format();
-  constexpr int64_t kChunkFrames = 65536;
-  std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames * data.format.channels));
-  for (int64_t got; (got = reader.Read(chunk.data(), kChunkFrames)) > 0;) {
+  const int64_t chunkFrames = std::max<int64_t>(1, kPieceSamples / data.format.channels);
+  std::vector<int16_t> chunk(static_cast<size_t>(chunkFrames * data.format.channels));
+  for (int64_t got; (got = reader.Read(chunk.data(), chunkFrames)) > 0;) {
     data.samples.insert(data.samples.end(), chunk.begin(),
                         chunk.begin() + got * data.format.channels);
   }

@@ -3,20 +3,38 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 #include <utility>
+
+#include "host_error.h"
 
 namespace sonquet::host {
 
 ChunkPipeline::ChunkPipeline(Read read, Write write, int32_t channels, int64_t chunkFrames)
     : read_(std::move(read)), write_(std::move(write)), channels_(channels),
       chunkFrames_(chunkFrames) {
-  for (Chunk& chunk : chunks_) chunk.samples.resize(static_cast<size_t>(chunkFrames * channels));
+  if (chunkFrames <= 0 || channels <= 0 || chunkFrames > kMostChunkSamples / channels) {
+    throw std::invalid_argument("ChunkPipeline: chunks of 1 to kMostChunkSamples samples");
+  }
+  const int64_t chunkSamples = chunkFrames * channels;
+  const int64_t chunkBytes = chunkSamples * static_cast<int64_t>(sizeof(int16_t));
+  chunks_.resize(static_cast<size_t>(std::clamp<int64_t>(kMostBytes / chunkBytes, 2, kMostChunks)));
+  for (Chunk& chunk : chunks_) chunk.samples.resize(static_cast<size_t>(chunkSamples));
   // The thread takes no signals: the main thread's handlers record them.
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  thread_ = std::thread(&ChunkPipeline::Run, this);
+  try {
+    thread_ = std::thread(&ChunkPipeline::Run, this);
+  } catch (const std::system_error& error) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw RuntimeFailure(std::string("cannot start the thread that reads and writes: ") +
+                         error.code().message());
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -43,7 +61,7 @@ void ChunkPipeline::Done() {
     chunks_[filtering_].state = State::kFiltered;
   }
   changed_.notify_all();
-  filtering_ = (filtering_ + 1) % kChunks;
+  filtering_ = (filtering_ + 1) % static_cast<int>(chunks_.size());
 }
 
 void ChunkPipeline::Finish() {
@@ -83,7 +101,7 @@ bool ChunkPipeline::WriteNext() {
   }
   mutex_.lock();
   chunk.state = State::kFree;
-  writing_ = (writing_ + 1) % kChunks;
+  writing_ = (writing_ + 1) % static_cast<int>(chunks_.size());
   return true;
 }
 
@@ -103,7 +121,7 @@ bool ChunkPipeline::ReadNext() {
   chunk.state = State::kRead;
   // The empty chunk that marks the end goes to the caller like any other.
   if (frames == 0) inputEnded_ = true;
-  reading_ = (reading_ + 1) % kChunks;
+  reading_ = (reading_ + 1) % static_cast<int>(chunks_.size());
   return true;
 }
 

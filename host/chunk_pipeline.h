@@ -19,12 +19,19 @@ namespace sonquet::host {
 // `read` or `write`) is thrown by the caller's next call. `read` and `write`
 // run on the pipeline's thread, one at a time, until Finish returns or the
 // pipeline is destroyed.
+//
+// The ring holds at most kMostBytes: large chunks make it shorter, down to
+// two, which bounds a chunk to half of it.
 class ChunkPipeline {
  public:
+  static constexpr int64_t kMostBytes = int64_t{64} << 20;
+  static constexpr int64_t kMostChunkSamples = kMostBytes / 2 / static_cast<int64_t>(sizeof(int16_t));
+
   // Fills up to `frames` frames; returns how many, 0 at the end.
   using Read = std::function<int64_t(int16_t* samples, int64_t frames)>;
   using Write = std::function<void(const int16_t* samples, int64_t frames)>;
 
+  // `chunkFrames` x `channels` is at most kMostChunkSamples.
   ChunkPipeline(Read read, Write write, int32_t channels, int64_t chunkFrames);
   // Stops after the read or write in progress; what was not written is
   // dropped.
@@ -54,14 +61,14 @@ class ChunkPipeline {
   void ThrowIfFailed() const;
 
   // Enough chunks to ride out a write that holds the thread for
-  // milliseconds (starting the system's write-out can).
-  static constexpr int kChunks = 16;
+  // milliseconds (starting the system's write-out can), where they fit.
+  static constexpr int kMostChunks = 16;
 
   Read read_;
   Write write_;
   int32_t channels_;
   int64_t chunkFrames_;
-  Chunk chunks_[kChunks];
+  std::vector<Chunk> chunks_;
   int filtering_ = 0;  // the caller's position in the ring
   // The thread's positions and count.
   int reading_ = 0;

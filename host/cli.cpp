@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -477,6 +478,9 @@ int Main(int argc, char** argv) {
       return Report(InterruptedError(signal));
     }
     if (const auto* hostError = dynamic_cast<const HostError*>(&error)) return Report(*hostError);
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+      return Report(RuntimeFailure("out of memory"));
+    }
     return Report(RuntimeFailure(error.what()));
   }
   return kExitSuccess;

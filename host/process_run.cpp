@@ -26,6 +26,8 @@ constexpr int32_t kMostFilteredChannels = 2;
 // system calls cost little; the pipeline's ring holds 16 such chunks (4 MiB).
 constexpr int64_t kChunkBytes = 256 * 1024;
 constexpr int64_t kWritebackStrideBytes = int64_t{8} << 20;
+constexpr int64_t kMostBlockBytes =
+    ChunkPipeline::kMostChunkSamples * static_cast<int64_t>(sizeof(int16_t));
 
 }  // namespace
 
@@ -46,6 +48,16 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
                      "; choose another output");
   }
   const AudioFormat format = reader.format();
+  // Whatever IN declares, the buffers stay bounded: a block must fit in one
+  // of the pipeline's chunks.
+  if (request.blockFrames > ChunkPipeline::kMostChunkSamples / format.channels) {
+    throw UsageError("--block: " + std::to_string(request.blockFrames) + " frames of " +
+                     std::to_string(format.channels) + " channels (" + request.input.string() +
+                     ") exceed the " + std::to_string(kMostBlockBytes >> 20) +
+                     " MiB a block may take; at most " +
+                     std::to_string(ChunkPipeline::kMostChunkSamples / format.channels) +
+                     " frames");
+  }
   if (format.channels > kMostFilteredChannels) {
     std::fprintf(stderr,
                  "sonquet-host: warning: %s: %d channels; the effects filter mono and stereo "

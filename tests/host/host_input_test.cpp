@@ -1,10 +1,13 @@
 // Inputs that are not plain 16-bit PCM, or not whole: each is processed as
 // the 16-bit file it stands for would be, and says so when something is off.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -141,7 +144,13 @@ void WriteShorts(const std::filesystem::path& path, int format, const host::Audi
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   const auto frames = static_cast<sf_count_t>(data.samples.size()) / data.format.channels;
-  EXPECT_EQ(sf_writef_short(file, const_cast<int16_t*>(data.samples.data()), frames), frames);
+  const int encoding = format & SF_FORMAT_SUBMASK;
+  if (encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE) {
+    // libsndfile writes 16-bit values into floats unscaled.
+    EXPECT_EQ(sf_writef_double(file, AsFloats(data.samples).data(), frames), frames);
+  } else {
+    EXPECT_EQ(sf_writef_short(file, const_cast<int16_t*>(data.samples.data()), frames), frames);
+  }
   sf_close(file);
 }
 
@@ -398,6 +407,168 @@ TEST_P(HostInput, ProcessesAsTheSixteenBitFileItStandsFor) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostInput, ::testing::ValuesIn(InputCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Buffers sized by the input's channels and --block stay bounded: a run
+// that would need too much is refused before any work, and every run that is
+// not refused fits in a modest memory limit, which each run here is given so
+// that a regression fails instead of taking the machine's memory.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SONQUET_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SONQUET_SANITIZED 1
+#endif
+#endif
+
+constexpr rlim_t kAddressSpaceLimit = rlim_t{192} << 20;
+
+// The environment with the sanitizers' own limits added: they reserve
+// terabytes of address space at start, so no address-space limit can hold
+// them.
+std::vector<std::string> LimitedEnvironment() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+#ifdef SONQUET_SANITIZED
+  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* options = std::getenv(name);
+    std::erase_if(environment, [&](const std::string& e) { return e.starts_with(std::string(name) + "="); });
+    environment.push_back(std::string(name) + "=" + (options != nullptr ? options : "") +
+                          ":hard_rss_limit_mb=1024:max_allocation_size_mb=512");
+  }
+#endif
+  return environment;
+}
+
+HostRun RunWithMemoryLimit(std::vector<std::string> args, const std::filesystem::path& logs,
+                           rlim_t addressSpace = kAddressSpaceLimit) {
+  std::filesystem::create_directories(logs);
+  const std::string out = (logs / "stdout").string();
+  const std::string err = (logs / "stderr").string();
+  args.insert(args.begin(), SONQUET_HOST_PATH);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = LimitedEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  // Only async-signal-safe calls between fork and exec.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || outFd < 0 || errFd < 0) _exit(126);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(outFd, STDOUT_FILENO);
+    ::dup2(errFd, STDERR_FILENO);
+#ifdef SONQUET_SANITIZED
+    (void)addressSpace;
+#else
+    const rlimit limit{addressSpace, addressSpace};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+#endif
+    ::execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  EXPECT_GT(pid, 0) << "cannot fork";
+  return FinishHost(pid, logs);
+}
+
+struct MemoryCase {
+  const char* name;
+  int32_t channels;
+  int format;  // the input's encoding
+  const char* block;
+  // 0: the run fits; otherwise refused as a usage error naming the largest
+  // block this input takes.
+  int exitStatus;
+  const char* largestBlock;
+};
+
+void PrintTo(const MemoryCase& row, std::ostream* out) { *out << row.name; }
+
+const MemoryCase kMemoryCases[] = {
+    // 20 KB declaring 1,024 channels asked for 32 GB at once.
+    {"ThousandChannelsAtTheLargestBlock", 1024, SF_FORMAT_PCM_16, "1048576", 2, "16384"},
+    {"ThousandChannelsOneFrameOverTheirLargest", 1024, SF_FORMAT_PCM_16, "16385", 2, "16384"},
+    {"ThousandChannelsAtTheirLargestBlock", 1024, SF_FORMAT_PCM_16, "16384", 0, ""},
+    {"SeventeenChannelsAtTheLargestBlock", 17, SF_FORMAT_PCM_16, "1048576", 2, "986895"},
+    {"SixteenChannelsOfFloatsAtTheLargestBlock", 16, SF_FORMAT_FLOAT, "1048576", 0, ""},
+    {"StereoFloatsAtTheLargestBlock", 2, SF_FORMAT_FLOAT, "1048576", 0, ""},
+};
+
+class HostMemory : public HostTest, public ::testing::WithParamInterface<MemoryCase> {
+ protected:
+  HostRun RunLimited(const std::vector<std::string>& args) {
+    return RunWithMemoryLimit(args, work().parent_path() / ("limited-" + std::to_string(runs_++)));
+  }
+
+ private:
+  int runs_ = 0;
+};
+
+TEST_P(HostMemory, RefusesWhatIsTooBigAndRunsTheRestWithinALimit) {
+  const MemoryCase& row = GetParam();
+  // A few frames: what is sized is the buffers, not the file.
+  constexpr int64_t kFrames = 10;
+  host::AudioData input;
+  input.format = {kFrames, 48000, row.channels};
+  for (int64_t i = 0; i < kFrames * row.channels; ++i) {
+    input.samples.push_back(static_cast<int16_t>((i * 7919) % 20000 - 10000));
+  }
+  WriteShorts(work() / "in.wav", SF_FORMAT_WAV | row.format, input);
+  const auto filesBefore = WorkFiles();
+
+  const HostRun run =
+      RunLimited({"process", At("in.wav"), At("out.wav"), "--quiet", "--block", row.block});
+
+  EXPECT_EQ(run.exitStatus, row.exitStatus) << run.err;
+  if (row.exitStatus != 0) {
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("sonquet-host: --block: ", 0), 0u) << lines[0];
+    for (const std::string& words : {std::to_string(row.channels) + " channels",
+                                    std::string("at most ") + row.largestBlock}) {
+      EXPECT_NE(lines[0].find(words), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(WorkFiles(), filesBefore);
+    return;
+  }
+  const host::AudioData output = host::ReadAudioFile(work() / "out.wav");
+  EXPECT_EQ(output.format.channels, row.channels);
+  EXPECT_EQ(output.format.frames, kFrames);
+  // Beyond two channels the audio passes through untouched.
+  if (row.channels > 2) {
+    EXPECT_EQ(output.samples, input.samples);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, HostMemory, ::testing::ValuesIn(kMemoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class HostOutOfMemory : public HostTest {};
+
+// Memory the system refuses ends the run in the host's own words.
+TEST_F(HostOutOfMemory, SaysSoInOneLine) {
+#ifdef SONQUET_SANITIZED
+  GTEST_SKIP() << "sanitizers keep their own limits";
+#endif
+  WriteClip("in.wav");
+  // Less than the read-ahead ring of the largest stereo blocks.
+  constexpr rlim_t kTooLittle = rlim_t{64} << 20;
+  const HostRun run = RunWithMemoryLimit(
+      {"process", At("in.wav"), At("out.wav"), "--quiet", "--block", "1048576"},
+      work().parent_path() / "limited", kTooLittle);
+
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("sonquet-host: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].find("std::"), std::string::npos) << lines[0];
+  EXPECT_FALSE(std::filesystem::exists(work() / "out.wav"));
+}
 
 }  // namespace
 }  // namespace sonquet::test
