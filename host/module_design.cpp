@@ -72,8 +72,8 @@ std::string DescribeParameters(int32_t moduleIndex, const dsp::VariableFiltersPa
   if (params.type == static_cast<int32_t>(dsp::FilterType::kGlobalPreamp)) {
     return type + ", " + gain;
   }
-  char q[32];
-  std::snprintf(q, sizeof q, "Q %.2f", params.q);
+  // As the settings show it: a q below the floor says the Q it designs as.
+  const std::string q = DescribeStored(Setting::kQ, settings::StoredFromQ(params.q));
   return type + ", " + frequency + ", " + gain + ", " + q;
 }
 
