@@ -136,19 +136,25 @@ int StreamSampleFormat(const OutputType& type) {
 
 AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputType& type,
                          int32_t sampleRate, int32_t channels, bool force)
-    : target_(destination, force), type_(type), channels_(channels) {
+    : type_(type),
+      channels_(channels),
+      writtenSampleRate_(WrittenSampleRate(type, sampleRate, channels, destination)),
+      target_(destination, force) {
   const std::string name = destination.string();
   if (target_.direct() && !type.streamable) {
     throw UsageError(name + ": a stream, device or FIFO takes only wav, au or raw, not " +
                      std::string(type.name) + " (see --output-type)");
   }
   SF_INFO info{};
-  info.samplerate = sampleRate;
+  info.samplerate = writtenSampleRate_;
   info.channels = channels;
   info.format = type.format;
   if (sf_format_check(&info) == SF_FALSE) {
     throw RuntimeFailure(name + ": this file type cannot hold " + std::to_string(channels) +
                          " channels at " + std::to_string(sampleRate) + " Hz");
+  }
+  if (writtenSampleRate_ != sampleRate) {
+    resampler_ = std::make_unique<OutputResampler>(sampleRate, writtenSampleRate_, channels);
   }
   sink_.fd = target_.fd();
   sink_.direct = target_.direct();
@@ -177,23 +183,34 @@ void AudioWriter::ThrowWriteFailure(const std::string& what) const {
   throw RuntimeFailure(target_.destination().string() + ": " + what + ": " + reason);
 }
 
-sf_count_t AudioWriter::Encode(const int16_t* samples, int64_t frames) {
+bool AudioWriter::EncodeFloat(const float* samples, int64_t frames) {
+  // libsndfile takes a non-const buffer but does not change it.
+  return sf_writef_float(file_, const_cast<float*>(samples), frames) == frames;
+}
+
+bool AudioWriter::Encode(const int16_t* samples, int64_t frames) {
+  if (resampler_) {
+    bool encoded = true;
+    resampler_->Process(samples, frames, [&](const float* output, int64_t outputFrames) {
+      encoded = encoded && EncodeFloat(output, outputFrames);
+    });
+    return encoded;
+  }
   if (type_.name != "mp3") {
-    // libsndfile takes a non-const buffer but does not change it.
-    return sf_writef_short(file_, const_cast<int16_t*>(samples), frames);
+    return sf_writef_short(file_, const_cast<int16_t*>(samples), frames) == frames;
   }
   // libsndfile 1.2.0 encodes 16-bit stereo MP3 frames as noise; its 32-bit
   // path is sound, and a 16-bit sample shifted up is the same value there.
   wide_.resize(static_cast<size_t>(frames * channels_));
   std::transform(samples, samples + wide_.size(), wide_.begin(),
                  [](int16_t sample) { return static_cast<int32_t>(sample) * 65536; });
-  return sf_writef_int(file_, wide_.data(), frames);
+  return sf_writef_int(file_, wide_.data(), frames) == frames;
 }
 
 void AudioWriter::Write(const int16_t* samples, int64_t frames) {
-  const sf_count_t written = Encode(samples, frames);
-  frames_ += written;
-  if (written != frames || sink_.error != 0) {
+  const bool encoded = Encode(samples, frames);
+  frames_ += frames;
+  if (!encoded || sink_.error != 0) {
     if (sink_.error != 0) ThrowWriteFailure("write failed");
     throw RuntimeFailure(target_.destination().string() + ": write failed: " +
                          sf_strerror(file_));
@@ -212,6 +229,17 @@ void AudioWriter::Commit() {
   // FLAC writes its header with the first samples: without any, only
   // asking for the header gives a file at all.
   if (frames_ == 0 && type_.name == "flac") sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  if (resampler_) {
+    bool encoded = true;
+    resampler_->Flush([&](const float* output, int64_t outputFrames) {
+      encoded = encoded && EncodeFloat(output, outputFrames);
+    });
+    if (sink_.error != 0) ThrowWriteFailure("write failed");
+    if (!encoded) {
+      throw RuntimeFailure(target_.destination().string() + ": write failed: " +
+                           sf_strerror(file_));
+    }
+  }
   // Closing flushes the encoder and finishes the header: it can fail too,
   // and some encoders report their failed writes only to the sink.
   const int closeStatus = sf_close(std::exchange(file_, nullptr));

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "output_resampler.h"
 #include "output_target.h"
 #include "output_types.h"
 
@@ -24,7 +26,9 @@ struct OutputSink {
 
 // Encodes 16-bit samples into OUT (see OutputTarget for how the bytes get
 // there). Direct targets get the streamable types only: WAV and AU with an
-// unknown length in their headers, or raw samples.
+// unknown length in their headers, or raw samples. A type that cannot hold
+// the samples' rate or channels is refused before OUT is opened; one that
+// resamples them gets them at its own rate.
 class AudioWriter {
  public:
   AudioWriter(const std::filesystem::path& destination, const OutputType& type,
@@ -35,6 +39,9 @@ class AudioWriter {
   AudioWriter(const AudioWriter&) = delete;
   AudioWriter& operator=(const AudioWriter&) = delete;
 
+  // Hz: the samples' rate, or the one the type resamples them to.
+  int32_t writtenSampleRate() const { return writtenSampleRate_; }
+
   void Write(const int16_t* samples, int64_t frames);
   // Starts the system's write-out of what has been written so far, without
   // waiting for it. Advisory: it changes nothing the file system promises.
@@ -43,11 +50,16 @@ class AudioWriter {
 
  private:
   [[noreturn]] void ThrowWriteFailure(const std::string& what) const;
-  sf_count_t Encode(const int16_t* samples, int64_t frames);
+  // False when the encoder took fewer frames than it was given.
+  bool Encode(const int16_t* samples, int64_t frames);
+  bool EncodeFloat(const float* samples, int64_t frames);
 
-  OutputTarget target_;
+  // Checked before the target is opened, so declared before it.
   const OutputType& type_;
   int32_t channels_;
+  int32_t writtenSampleRate_;
+  OutputTarget target_;
+  std::unique_ptr<OutputResampler> resampler_;  // when the rate changes
   OutputSink sink_;
   SNDFILE* file_ = nullptr;
   int64_t frames_ = 0;  // written so far

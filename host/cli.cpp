@@ -363,16 +363,24 @@ Command AddGenerateCommand(CLI::App& root) {
       ->transform(WholeNumberOption(0, UINT32_MAX, ""));
   return {app, [options] {
             InstallInterruptionHandlers();
+            // A type that cannot hold the signal is refused before it is made.
+            const OutputType& type = ChooseOutputType(options->output, "");
+            const int32_t writtenRate = WrittenSampleRate(type, options->signal.sampleRate,
+                                                          options->signal.channels,
+                                                          options->output);
             AudioData data;
             data.format = {0, options->signal.sampleRate, options->signal.channels};
             data.samples = GenerateSignal(*SignalKindNamed(options->kind), options->signal);
             WriteAudioFile(options->output, data);
             // Standard output may carry the audio itself.
             std::FILE* report = IsStandardOutput(options->output) ? stderr : stdout;
-            std::fprintf(report, "%s: %s, %.3f s at %d Hz, %s\n", options->output.c_str(),
+            const std::string resampled =
+                writtenRate != options->signal.sampleRate ? ResampledNote(writtenRate, type.name)
+                                                          : "";
+            std::fprintf(report, "%s: %s, %.3f s at %d Hz, %s%s\n", options->output.c_str(),
                         options->kind.c_str(), options->signal.seconds,
                         options->signal.sampleRate,
-                        CountOf(options->signal.channels, "channel").c_str());
+                        CountOf(options->signal.channels, "channel").c_str(), resampled.c_str());
           }};
 }
 

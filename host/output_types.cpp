@@ -22,19 +22,37 @@ constexpr std::string_view kOpus[] = {".opus"};
 constexpr std::string_view kMp3[] = {".mp3"};
 constexpr std::string_view kRaw[] = {".raw", ".pcm"};
 
+// What libsndfile's encoders take: FLAC up to 8 channels and 655350 Hz;
+// Vorbis 255 channels, and no setup above 200 kHz; Opus 255 channels at its
+// five rates; MP3 (LAME's MPEG-1, 2 and 2.5 layer III) stereo at nine. The
+// PCM containers take whatever libsndfile reads.
+constexpr int32_t kAnyChannels = 1024;  // libsndfile's own limit
+constexpr int32_t kAnyRate = 0x7FFFFFFF;
+constexpr int32_t kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
+constexpr int32_t kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+
 // Raw samples are little-endian, as on the machines that play them.
 constexpr std::array kTypes = {
-    OutputType{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, kWav, true},
-    OutputType{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFlac, false},
-    OutputType{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, kAiff, false},
-    OutputType{"au", SF_FORMAT_AU | SF_FORMAT_PCM_16, kAu, true},
-    OutputType{"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, kCaf, false},
-    OutputType{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, kW64, false},
-    // The lossy containers take the 16-bit samples and encode them.
-    OutputType{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, kOgg, false},
-    OutputType{"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, kOpus, false},
-    OutputType{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kMp3, false},
-    OutputType{"raw", SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, kRaw, true},
+    OutputType{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, kWav, true, kAnyChannels, kAnyRate, {},
+               false},
+    OutputType{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFlac, false, 8, 655350, {}, false},
+    OutputType{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, kAiff, false, kAnyChannels, kAnyRate,
+               {}, false},
+    OutputType{"au", SF_FORMAT_AU | SF_FORMAT_PCM_16, kAu, true, kAnyChannels, kAnyRate, {},
+               false},
+    OutputType{"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, kCaf, false, kAnyChannels, kAnyRate, {},
+               false},
+    OutputType{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, kW64, false, kAnyChannels, kAnyRate, {},
+               false},
+    // The lossy containers take the 16-bit samples and encode them; Opus
+    // resamples other rates to 48 kHz, as ffmpeg does.
+    OutputType{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, kOgg, false, 255, 200000, {}, false},
+    OutputType{"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, kOpus, false, 255, 48000, kOpusRates,
+               true},
+    OutputType{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kMp3, false, 2, 48000,
+               kMp3Rates, false},
+    OutputType{"raw", SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, kRaw, true,
+               kAnyChannels, kAnyRate, {}, false},
 };
 
 std::string Lower(std::string_view text) {
@@ -94,6 +112,31 @@ const OutputType& ChooseOutputType(const std::filesystem::path& output,
   }
   throw UsageError(output.string() + ": unknown file type '" + output.extension().string() +
                    "': name it " + extensions + ", or give process --output-type");
+}
+
+int32_t WrittenSampleRate(const OutputType& type, int32_t sampleRate, int32_t channels,
+                          const std::filesystem::path& output) {
+  const std::string refusal = output.string() + ": " + std::string(type.name) + " holds ";
+  const std::string advice = "; choose another type (--output-type)";
+  if (channels > type.mostChannels) {
+    throw UsageError(refusal + "at most " + std::to_string(type.mostChannels) +
+                     " channels, not " + std::to_string(channels) + " channels" + advice);
+  }
+  if (type.onlyRates.empty()) {
+    if (sampleRate > type.highestRate) {
+      throw UsageError(refusal + "at most " + std::to_string(type.highestRate) + " Hz, not " +
+                       std::to_string(sampleRate) + " Hz" + advice);
+    }
+    return sampleRate;
+  }
+  if (std::ranges::find(type.onlyRates, sampleRate) != type.onlyRates.end()) return sampleRate;
+  if (type.resamples) return type.onlyRates.back();
+  std::string rates;
+  for (const int32_t rate : type.onlyRates) {
+    rates += (rates.empty() ? "" : ", ") + std::to_string(rate);
+  }
+  throw UsageError(refusal + rates + " Hz only, not " + std::to_string(sampleRate) + " Hz" +
+                   advice);
 }
 
 }  // namespace sonquet::host

@@ -1,10 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
 
-// The file types the host writes, each 16-bit PCM or an encoding of it.
+// The file types the host writes, each 16-bit PCM or an encoding of it, and
+// the rates and channel counts each can hold.
 
 namespace sonquet::host {
 
@@ -13,6 +15,10 @@ struct OutputType {
   int format;                           // libsndfile container and encoding
   std::span<const std::string_view> extensions;  // the first is the usual one
   bool streamable;                      // can be written in order without seeking back
+  int32_t mostChannels;
+  int32_t highestRate;                  // Hz
+  std::span<const int32_t> onlyRates;   // Hz, ascending; empty: any up to highestRate
+  bool resamples;                       // other rates become the highest of onlyRates
 };
 
 std::span<const OutputType> OutputTypes();
@@ -29,5 +35,11 @@ std::string OutputTypeNames();
 // without an extension. A UsageError for an unknown name or extension.
 const OutputType& ChooseOutputType(const std::filesystem::path& output,
                                    std::string_view typeName);
+
+// The rate OUT is written at: the input's, or the one the type resamples
+// to. A UsageError naming `output` when the type cannot hold the input's
+// channels or rate, so a run stops before any work.
+int32_t WrittenSampleRate(const OutputType& type, int32_t sampleRate, int32_t channels,
+                          const std::filesystem::path& output);
 
 }  // namespace sonquet::host

@@ -58,14 +58,15 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
                      std::to_string(ChunkPipeline::kMostChunkSamples / format.channels) +
                      " frames");
   }
+  // Refuses a type that cannot hold the input before anything else is said.
+  AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,
+                     request.force);
   if (format.channels > kMostFilteredChannels) {
     std::fprintf(stderr,
                  "sonquet-host: warning: %s: %d channels; the effects filter mono and stereo "
                  "only, so it passes through untouched\n",
                  request.input.string().c_str(), format.channels);
   }
-  AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,
-                     request.force);
 
   RegistryOverlay overlay(request.overrides);
   library.Attach(*module);
@@ -78,6 +79,8 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
 
   RunStats stats;
   stats.sampleRate = format.sampleRate;
+  stats.writtenSampleRate = writer.writtenSampleRate();
+  stats.outputType = outputType.name;
   ProgressBar progress(request.showProgress, format.frames, request.input.filename().string());
   // The file is read and written a chunk of whole buffers at a time, and
   // each buffer of the chunk goes to process in turn: the module sees the

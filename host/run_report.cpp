@@ -40,6 +40,11 @@ std::string CountOf(int64_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
+std::string ResampledNote(int32_t writtenSampleRate, std::string_view outputType) {
+  return ", resampled to " + std::to_string(writtenSampleRate) + " Hz for " +
+         std::string(outputType);
+}
+
 std::string FormatSummary(const RunStats& stats) {
   const double audioSeconds =
       stats.sampleRate > 0 ? static_cast<double>(stats.frames) / stats.sampleRate : 0.0;
@@ -53,7 +58,11 @@ std::string FormatSummary(const RunStats& stats) {
   std::snprintf(line, sizeof line, "%s, %.3f s of audio, %s, %s at full scale",
                 CountOf(stats.frames, "frame").c_str(), audioSeconds, speed,
                 CountOf(stats.outputFullScale, "sample").c_str());
-  return line;
+  std::string summary = line;
+  if (stats.writtenSampleRate != 0 && stats.writtenSampleRate != stats.sampleRate) {
+    summary += ResampledNote(stats.writtenSampleRate, stats.outputType);
+  }
+  return summary;
 }
 
 void PrintSummary(std::FILE* stream, const RunStats& stats) {

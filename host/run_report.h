@@ -21,13 +21,19 @@ struct RunStats {
   double elapsedSeconds = 0.0;
   int64_t inputFullScale = 0;
   int64_t outputFullScale = 0;
+  int32_t writtenSampleRate = 0;  // OUT's rate, when its type made the run resample
+  std::string_view outputType;    // OUT's type, as --output-type names it
 };
 
 // "1 frame", "2 frames": a count and its noun, plural unless one.
 std::string CountOf(int64_t count, std::string_view noun);
 
-// "44100 frames, 1.000 s of audio, 250.3x real time, 0 samples at full scale"
+// "44100 frames, 1.000 s of audio, 250.3x real time, 0 samples at full scale",
+// and ", resampled to 48000 Hz for opus" when OUT's rate is not the input's.
 std::string FormatSummary(const RunStats& stats);
+// ", resampled to 48000 Hz for opus": what a report adds when OUT's type
+// took another rate than the input's.
+std::string ResampledNote(int32_t writtenSampleRate, std::string_view outputType);
 // The summary line. The output is complete by then, so a reader that has
 // gone (a closed pipe) fails nothing: SIGPIPE is ignored from here on and a
 // failed write dropped.

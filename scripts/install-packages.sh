@@ -9,7 +9,7 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config
-       libsqlite3-dev libsndfile1-dev libcli11-dev libncurses-dev
+       libsqlite3-dev libsndfile1-dev libsoxr-dev libcli11-dev libncurses-dev
        libfftw3-dev libcairo2-dev ladspa-sdk lv2-dev)
 tests=(binutils libgtest-dev libgmock-dev libbenchmark-dev
        tmux groff-base strace valgrind

@@ -326,12 +326,78 @@ const OutputTypeCase kOutputTypeCases[] = {
     Lossy("Mp3Mono", "out.mp3", 1, 44100),
     Lossy("Mp3Stereo", "out.mp3", 2, 44100),
     Lossy("Mp3Stereo48k", "out.mp3", 2, 48000),
+    Lossy("OpusMono", "out.opus", 1, 44100, 48000),
+    Lossy("OpusStereo", "out.opus", 2, 44100, 48000),
+    Lossy("OpusStereo96k", "out.opus", 2, 96000, 48000),
     Lossy("OpusStereo48k", "out.opus", 2, 48000),
     Lossy("OpusMono16k", "out.opus", 1, 16000),
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, HostOutputTypes, ::testing::ValuesIn(kOutputTypeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A type that cannot hold the input's rate or channel count is refused as a
+// usage error, before anything is read, filtered or written.
+struct OutputLimitCase {
+  const char* name;
+  const char* out;
+  int32_t sampleRate;
+  int32_t channels;
+  const char* reason;  // what the message names
+};
+
+void PrintTo(const OutputLimitCase& row, std::ostream* out) { *out << row.name; }
+
+class HostOutputLimits : public HostTest, public ::testing::WithParamInterface<OutputLimitCase> {};
+
+TEST_P(HostOutputLimits, RefusesWhatTheTypeCannotHoldBeforeAnyWork) {
+  const OutputLimitCase& row = GetParam();
+  SF_INFO info{};
+  info.samplerate = row.sampleRate;
+  info.channels = row.channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* sound = sf_open(At("in.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
+  const std::vector<int16_t> silence(static_cast<size_t>(row.channels) * 4800, 0);
+  sf_writef_short(sound, silence.data(), 4800);
+  sf_close(sound);
+  const auto before = WorkFiles();
+
+  const HostRun run = Run({"process", At("in.wav"), At(row.out)});
+
+  EXPECT_EQ(run.exitStatus, 2) << run.err;
+  EXPECT_EQ(run.out, "") << "no summary: nothing was done";
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("sonquet-host: " + At(row.out) + ": ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(row.reason), std::string::npos) << lines[0];
+  EXPECT_EQ(WorkFiles(), before);
+}
+
+const OutputLimitCase kOutputLimitCases[] = {
+    {"Mp3At96k", "out.mp3", 96000, 2, "96000 Hz"},
+    {"Mp3At11k", "out.mp3", 11000, 1, "11000 Hz"},
+    {"Mp3ThreeChannels", "out.mp3", 44100, 3, "3 channels"},
+    {"FlacNineChannels", "out.flac", 44100, 9, "9 channels"},
+    {"FlacAt700k", "out.flac", 700000, 1, "700000 Hz"},
+    {"OggAt384k", "out.ogg", 384000, 2, "384000 Hz"},
+    {"Ogg256Channels", "out.ogg", 8000, 256, "256 channels"},
+    {"Opus256Channels", "out.opus", 48000, 256, "256 channels"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, HostOutputLimits, ::testing::ValuesIn(kOutputLimitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using HostGenerateLimits = HostTest;
+
+// generate checks the same limits before making its signal.
+TEST_F(HostGenerateLimits, RefusesARateTheTypeCannotHold) {
+  const HostRun run = Run({"generate", "sweep", At("out.mp3"), "--rate", "96000"});
+  EXPECT_EQ(run.exitStatus, 2) << run.err;
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("96000 Hz"), std::string::npos) << run.err;
+  EXPECT_TRUE(WorkFiles().empty());
+}
 
 // The host at the head of a shell pipeline, with standard output a pipe.
 class HostOutputPipes : public HostTest {
