@@ -15,6 +15,7 @@
 #include "output_types.h"
 #include "registry_overlay.h"
 #include "standard_input.h"
+#include "stored_parameters.h"
 #include "unstable_filter_warning.h"
 
 namespace sonquet::host {
@@ -68,6 +69,8 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
                  request.input.string().c_str(), format.channels);
   }
 
+  // Without a store to save to, say so before the work rather than after.
+  if (request.save) RequireUserStorePath("--save");
   RegistryOverlay overlay(request.overrides);
   library.Attach(*module);
   InitModule(library, *module, request.moduleIndex);

@@ -6,6 +6,7 @@ namespace sonquet::platform::emulated {
 
 struct LockWait {
   std::chrono::steady_clock::time_point start;  // of the current wait
+  std::chrono::milliseconds limit{};             // its length, read as it starts
 };
 
 // SQLite's busy handler (`state` is a LockWait): 1 to try the lock again

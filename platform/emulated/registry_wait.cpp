@@ -43,10 +43,10 @@ void SetRegistryWaitAbandoned(RegistryWaitAbandoned abandoned) { gAbandoned = ab
 int WaitForLockedStore(void* state, int attempts) {
   auto& wait = *static_cast<LockWait*>(state);
   const auto now = std::chrono::steady_clock::now();
-  if (attempts == 0) wait.start = now;
+  if (attempts == 0) wait = {now, WaitLimit()};
   const RegistryWaitAbandoned abandoned = gAbandoned;
   if (abandoned != nullptr && abandoned()) return 0;
-  const auto left = WaitLimit() - (now - wait.start);
+  const auto left = wait.limit - (now - wait.start);
   if (left <= std::chrono::steady_clock::duration::zero()) return 0;
   std::this_thread::sleep_for(
       std::min<std::chrono::steady_clock::duration>(left, kPollInterval));
