@@ -55,7 +55,9 @@ for preset in "${presets[@]}"; do
     continue
   fi
   if [[ "${preset}" == arm ]]; then scripts/arm-deps.sh; fi
-  if [[ "${preset}" == win* && "${wine_prefix_made}" == false ]]; then
+  # A win32 preset that runs nothing under Wine needs no prefix.
+  if [[ "${preset}" == win* && "${wine_prefix_made}" == false &&
+        ("${preset}" == win64 || "${SONQUET_IA32}" == yes) ]]; then
     scripts/wine-prefix.sh
     wine_prefix_made=true
   fi
