@@ -18,6 +18,21 @@ const CLI::App* ChosenCommand(const CLI::App& root) {
   return nullptr;
 }
 
+// "settings set": the commands given, outermost first; empty for none.
+std::string CommandPath(const CLI::App& root) {
+  std::string path;
+  for (const CLI::App* app = ChosenCommand(root); app != nullptr; app = ChosenCommand(*app)) {
+    path += (path.empty() ? "" : " ") + app->get_name();
+  }
+  return path;
+}
+
+// "settings set --help": the help of the deepest command given.
+std::string HelpFor(const CLI::App& root) {
+  const std::string path = CommandPath(root);
+  return path.empty() ? "--help" : path + " --help";
+}
+
 std::vector<std::string> OptionNames(const CLI::App& app) {
   std::vector<std::string> names;
   for (const CLI::Option* option : app.get_options()) {
@@ -87,8 +102,7 @@ std::string DescribeExtras(const CLI::App& root) {
     for (const CLI::App* sub : root.get_subcommands({})) commands.push_back(sub->get_name());
     return word + ": unknown command" + DidYouMean(word, commands) + " (see --help)";
   }
-  return word + ": unexpected argument to " + command->get_name() + " (see " +
-         command->get_name() + " --help)";
+  return word + ": unexpected argument to " + CommandPath(root) + " (see " + HelpFor(root) + ")";
 }
 
 // The option `name` ("--quiet") of the chosen command or of the program.
@@ -108,12 +122,9 @@ std::string DescribeParseError(const CLI::App& root, const CLI::ParseError& erro
   std::smatch match;
   static const std::regex kRequired(R"(^(\S+) is required$)");
   if (std::regex_match(message, match, kRequired)) {
-    const CLI::App* command = ChosenCommand(root);
-    const std::string help = command != nullptr ? command->get_name() + " --help" : "--help";
-    return match[1].str() + ": missing (see " + help + ")";
+    return match[1].str() + ": missing (see " + HelpFor(root) + ")";
   }
-  const CLI::App* command = ChosenCommand(root);
-  const std::string help = "see " + (command != nullptr ? command->get_name() + " " : "") + "--help";
+  const std::string help = "see " + HelpFor(root);
   static const std::regex kValueMissing(R"(^(\S+): \d+ required (\S+) missing$)");
   if (std::regex_match(message, match, kValueMissing)) {
     return match[1].str() + ": missing its value, " + match[2].str() + " (" + help + ")";

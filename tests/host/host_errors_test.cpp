@@ -165,7 +165,7 @@ const ErrorCase kErrorCases[] = {
     {"MistypedSetting", {"settings", "set", "gian", "3"}, 2, "did you mean 'gain'?"},
     {"MistypedSignal", {"generate", "sweeep", "{work}/s.wav"}, 2, "did you mean 'sweep'?"},
     {"ExtraArgument", {"about", "0", "1"}, 2, "1: unexpected argument"},
-    {"MissingSettingName", {"settings", "set"}, 2, "NAME: missing"},
+    {"MissingSettingName", {"settings", "set"}, 2, "NAME: missing (see settings set --help)"},
     {"BlockNotANumber", {"process", "{work}/in.wav", "{work}/out.wav", "--block", "x"}, 2,
      "--block"},
     // Options the chosen module has no use for.
