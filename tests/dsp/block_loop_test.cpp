@@ -21,6 +21,20 @@ namespace {
 using namespace sonquet;
 using dsp::BiquadState;
 
+// The reference's sum for each kernel under test.
+template <class Kernel>
+constexpr test::Sum kSumOf = test::Sum::kFiveTerm;
+template <>
+constexpr test::Sum kSumOf<dsp::LevelKernel> = test::Sum::kLevel;
+template <>
+constexpr test::Sum kSumOf<dsp::SymmetricKernel> = test::Sum::kSymmetric;
+template <>
+constexpr test::Sum kSumOf<dsp::BandpassKernel> = test::Sum::kBandpass;
+template <>
+constexpr test::Sum kSumOf<dsp::PeakingKernel> = test::Sum::kPeaking;
+template <>
+constexpr test::Sum kSumOf<dsp::SilenceKernel> = test::Sum::kSilence;
+
 struct Words {
   int32_t a1, a2, b0, b1, b2;
 };
@@ -122,7 +136,7 @@ TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
           std::vector<int16_t> expected = input;
           for (std::size_t i = 0; i < expected.size(); ++i) {
             const int ch = static_cast<int>(i % static_cast<std::size_t>(channels));
-            expected[i] = test::StepState<TypeParam>(reference, ch, expected[i]);
+            expected[i] = test::ReferenceStep(reference, ch, expected[i], kSumOf<TypeParam>);
           }
 
           BiquadState state = StateWith(table[row]);
