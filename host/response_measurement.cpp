@@ -40,10 +40,9 @@ constexpr double kOutputHeadroom = 0.5;
 // Tones sent together: fewer give each a larger share of the 16 bits.
 constexpr size_t kTonesPerRun = 2;
 constexpr int32_t kFullScale = 32767;
-// A period whose bins moved less than this, relative, since the one before
-// counts as settled (about 1e-4 dB). The output's rounding alone moves them
-// by about a millionth from period to period, so a smaller bound would wait
-// on luck.
+// A run has settled when its bins moved less than this, relative, since the
+// period before (about 1e-4 dB), or when what a shrinking transient still
+// has to move is less.
 constexpr double kSettledChange = 1e-5;
 constexpr double kMostSettlingSeconds = 120.0;
 constexpr int kMostLevelRetries = 12;
@@ -179,6 +178,21 @@ bool Clipped(std::span<const int16_t> period) {
   });
 }
 
+// Whether a run whose bins moved by `change` (relative) in its last period,
+// after `lastChange` in the one before, has settled. A transient shrinks by
+// about the same ratio every period, so what it has left to move follows
+// from the two. A change that no longer shrinks is the recursion's own
+// rounding, which at a high rate keeps a narrow resonance's bins wandering
+// by up to 3e-4 from period to period, or repeating a cycle of a few
+// periods: waiting longer would gain nothing.
+bool Settled(double change, double lastChange) {
+  if (change < kSettledChange) return true;
+  if (!std::isfinite(lastChange)) return false;
+  const double ratio = change / lastChange;
+  if (ratio >= 1.0) return true;
+  return change * ratio / (1.0 - ratio) < kSettledChange;
+}
+
 double LargestChange(std::span<const std::complex<double>> before,
                      std::span<const std::complex<double>> after) {
   double largest = 0.0;
@@ -220,13 +234,17 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
       const std::vector<std::complex<double>> sent = spectrum.At(input, group);
       std::vector<int16_t> period(input.size());
       std::vector<std::complex<double>> settling;
+      double lastChange = std::numeric_limits<double>::infinity();
       for (int64_t periods = 0; periods < mostPeriods; ++periods) {
         StopIfInterrupted();
         std::copy(input.begin(), input.end(), period.begin());
         ProcessPeriod(module, period, sampleRate);
         std::vector<std::complex<double>> next = DirectBins(period, turns, group);
-        const bool settled = !settling.empty() && LargestChange(settling, next) < kSettledChange;
+        const double change = settling.empty() ? std::numeric_limits<double>::infinity()
+                                               : LargestChange(settling, next);
+        const bool settled = Settled(change, lastChange);
         settling = std::move(next);
+        lastChange = change;
         if (settled) break;
       }
       const std::vector<std::complex<double>> received = spectrum.At(period, group);
