@@ -360,12 +360,19 @@ void DrawDifference(cairo_t* cairo, const ResponsePlot& plot) {
   SetColour(cairo, kMeasuredColour);
   cairo_set_line_width(cairo, 1.5);
   DrawCurve(cairo, axes, plot.difference);
-  DrawDots(cairo, axes, plot.difference, 2);
+  DrawDots(cairo, axes, plot.difference, 1.75);
   cairo_restore(cairo);
 
-  SetColour(cairo, kTextColour);
   cairo_set_font_size(cairo, kFontSize);
-  Text(cairo, plot.difference.label, kWidth - kRight - 8, kDifferenceTop + 12, 1.0);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cairo, plot.difference.label.c_str(), &extents);
+  const double labelRight = kWidth - kRight - 8;
+  cairo_set_source_rgba(cairo, 1, 1, 1, 0.85);
+  cairo_rectangle(cairo, labelRight - extents.x_advance - 6, kDifferenceTop + 3,
+                  extents.x_advance + 12, 18);
+  cairo_fill(cairo);
+  SetColour(cairo, kTextColour);
+  Text(cairo, plot.difference.label, labelRight, kDifferenceTop + 12, 1.0);
   DrawFrequencyLabels(cairo, axes);
 }
 
