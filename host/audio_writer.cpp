@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host_error.h"
+#include "interruption.h"
 
 namespace sonquet::host {
 namespace {
@@ -47,7 +48,8 @@ sf_count_t WriteAll(OutputSink& sink, const char* bytes, sf_count_t count) {
   sf_count_t done = 0;
   while (done < count) {
     const ssize_t wrote = ::write(sink.fd, bytes + done, static_cast<size_t>(count - done));
-    if (wrote < 0 && errno == EINTR) continue;
+    // A signal that would end the host ends a write to a stalled reader too.
+    if (wrote < 0 && errno == EINTR && PendingInterruption() == 0) continue;
     if (wrote <= 0) {
       if (sink.error == 0) sink.error = wrote < 0 ? errno : ENOSPC;
       break;

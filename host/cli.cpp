@@ -16,6 +16,7 @@
 #include "command_line_errors.h"
 #include "configure_run.h"
 #include "demo_run.h"
+#include "generate_run.h"
 #include "host_error.h"
 #include "interruption.h"
 #include "module_usage.h"
@@ -368,10 +369,8 @@ Command AddGenerateCommand(CLI::App& root) {
             const int32_t writtenRate = WrittenSampleRate(type, options->signal.sampleRate,
                                                           options->signal.channels,
                                                           options->output);
-            AudioData data;
-            data.format = {0, options->signal.sampleRate, options->signal.channels};
-            data.samples = GenerateSignal(*SignalKindNamed(options->kind), options->signal);
-            WriteAudioFile(options->output, data);
+            WriteGeneratedSignal(*SignalKindNamed(options->kind), options->signal,
+                                 options->output);
             // Standard output may carry the audio itself.
             std::FILE* report = IsStandardOutput(options->output) ? stderr : stdout;
             const std::string resampled =
@@ -480,12 +479,16 @@ int Main(int argc, char** argv) {
       if (command.app->parsed()) command.run();
     }
   } catch (const std::exception& error) {
+    const auto* hostError = dynamic_cast<const HostError*>(&error);
+    if (hostError != nullptr && hostError->exitStatus() > kExitInterruptedBase) {
+      return Report(*hostError);
+    }
     // A signal can make a read or write fail before the loop sees it: the
     // signal is the cause to report.
     if (const int signal = PendingInterruption(); signal != 0) {
       return Report(InterruptedError(signal));
     }
-    if (const auto* hostError = dynamic_cast<const HostError*>(&error)) return Report(*hostError);
+    if (hostError != nullptr) return Report(*hostError);
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
       return Report(RuntimeFailure("out of memory"));
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_error.h"
+#include "interruption.h"
 #include "registry_status.h"
 #include "sonquet/platform/resources.h"
 #include "stored_parameters.h"
@@ -17,6 +18,9 @@ void RunConfigure(const PluginLibrary& library, int32_t moduleIndex) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     throw UsageError("configure: needs a terminal on standard input and output");
   }
+  // Before the terminal is set up: curses then leaves these signals to us,
+  // where it would otherwise end the program itself, silently, with 1.
+  InstallInterruptionHandlers();
   plugin::DSPModule* module = library.Module(moduleIndex);
   library.Attach(*module);
   InitModule(library, *module, moduleIndex);
@@ -33,6 +37,8 @@ void RunConfigure(const PluginLibrary& library, int32_t moduleIndex) {
     platform::RunModalDialog(module->moduleInstance, dialogTemplate, module->hostWindow,
                              module->dialogProc, 0);
   }
+  // Ctrl-C is not closing: the dialog's changes are not kept.
+  StopIfInterrupted("the settings were not saved");
   if (const int32_t status = module->quit(); status != 0) {
     throw RuntimeFailure(UserStorePath().string() + ": the settings could not be saved: " +
                          DescribeRegistryStatus(status));

@@ -6,13 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "hidden_temporaries.h"
 #include "host_error.h"
+#include "interruption.h"
 
 namespace sonquet::host {
 namespace {
@@ -73,6 +76,13 @@ bool ModeAllowsWriting(const struct stat& info) {
   return (info.st_mode & S_IWOTH) != 0;
 }
 
+// Set in the environment, the hidden-name path is taken whatever the file
+// system offers: how tests reach it where every file system has unnamed files.
+bool UnnamedFilesAllowed() {
+  const char* named = std::getenv("SONQUET_HOST_NAMED_TEMPORARIES");
+  return named == nullptr || *named == '\0';
+}
+
 // EINVAL: a file system that has nothing to flush, or cannot.
 bool Flushed(int status) { return status == 0 || errno == EINVAL; }
 
@@ -128,17 +138,34 @@ OutputTarget::OutputTarget(const std::filesystem::path& destination, bool force)
   // Unnamed until complete where the file system allows it, so not even a
   // killed run leaves a partial file; under a hidden name otherwise.
   const std::filesystem::path folder = FolderOf(final_);
-  fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  RemoveStaleTemporaries(folder);
+  if (UnnamedFilesAllowed()) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    // Locked while unnamed, so it is held from the moment it gets a name.
+    if (fd_ >= 0) HoldAsWriter(fd_);
+  } else {
+    errno = EOPNOTSUPP;
+  }
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     fd_ = WithTemporaryName([&](const std::filesystem::path& candidate) {
       const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) temporary_ = candidate;
+      if (fd < 0) return fd;
+      HoldAsWriter(fd);
+      if (!StillNamed(fd, candidate)) {
+        ::close(fd);
+        errno = EEXIST;  // taken for a stale file before it was held: another name
+        return -1;
+      }
+      temporary_ = candidate;
       return fd;
     });
   }
   if (fd_ < 0) {
     throw RuntimeFailure(name + ": cannot write in " + folder.string() + ": " + Reason());
   }
+  // The lock lasts as long as any descriptor of the file: this one keeps it
+  // through the close that checks the last writes, until the rename.
+  holder_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (exists) {
     // The replacement is the same file to its users: same owner, same mode.
     // Only root may give a file away: anyone else keeps the replacement as
@@ -149,8 +176,10 @@ OutputTarget::OutputTarget(const std::filesystem::path& destination, bool force)
 }
 
 OutputTarget::~OutputTarget() {
-  if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
+  // Unnamed before the lock goes, so no other run sees it unheld.
   if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
+  if (holder_ >= 0) ::close(holder_);
 }
 
 template <typename Create>
@@ -158,7 +187,7 @@ int OutputTarget::WithTemporaryName(Create create) const {
   std::random_device entropy;
   std::uniform_int_distribution<size_t> pick(0, kNameLetters.size() - 1);
   for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
-    std::string letters(kTemporaryLetters, ' ');
+    std::string letters(kHiddenTemporaryLetters, ' ');
     for (char& letter : letters) letter = kNameLetters[pick(entropy)];
     const int result = create(TemporaryName(letters));
     if (result >= 0 || errno != EEXIST) return result;
@@ -169,10 +198,12 @@ int OutputTarget::WithTemporaryName(Create create) const {
 // Short, whatever OUT's name: a name of the longest length allowed must
 // still have room for its temporary file.
 std::filesystem::path OutputTarget::TemporaryName(const std::string& letters) const {
-  return final_.parent_path() / (".sonquet-" + letters);
+  return final_.parent_path() / HiddenTemporaryName(letters);
 }
 
 void OutputTarget::Commit() {
+  // The last moment a signal can still leave OUT as it was.
+  StopIfInterrupted();
   if (direct_) {
     committed_ = true;
     return;
@@ -220,6 +251,7 @@ void OutputTarget::Commit() {
     throw RuntimeFailure(destination_.string() + ": cannot replace: " + Reason());
   }
   committed_ = true;
+  ::close(std::exchange(holder_, -1));
   if (replacing) FlushFolder(FolderOf(final_), destination_.string());
 }
 

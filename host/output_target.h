@@ -28,7 +28,6 @@ class OutputTarget {
   void Commit();
 
  private:
-  static constexpr int kTemporaryLetters = 6;
   // Calls create(name) with fresh temporary names until it succeeds or
   // fails other than with EEXIST; returns its last result.
   template <typename Create>
@@ -39,6 +38,7 @@ class OutputTarget {
   std::filesystem::path final_;        // the file replaced, links followed
   std::filesystem::path temporary_;    // empty while the file has no name
   int fd_ = -1;
+  int holder_ = -1;  // holds the writer's lock until the rename (hidden_temporaries.h)
   bool direct_ = false;
   bool committed_ = false;
 };

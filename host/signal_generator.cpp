@@ -33,13 +33,28 @@ class NoiseSource {
 // Mono buffers, one value per frame (stereo demo: left and right).
 using Track = std::vector<double>;
 
-Track Sweep(const SignalOptions& o, size_t frames) {
+// A long signal takes seconds to make: often enough to stop promptly, rarely
+// enough to cost nothing.
+class Checkpoints {
+ public:
+  explicit Checkpoints(const GenerationCheckpoint& checkpoint) : checkpoint_(checkpoint) {}
+  void At(size_t frame) const {
+    if (frame % kFrames == 0 && checkpoint_) checkpoint_();
+  }
+
+ private:
+  static constexpr size_t kFrames = 1 << 16;
+  const GenerationCheckpoint& checkpoint_;
+};
+
+Track Sweep(const SignalOptions& o, size_t frames, const Checkpoints& checkpoints) {
   const double start = 20.0;
   const double end = std::min(20000.0, 0.45 * o.sampleRate);
   const double duration = static_cast<double>(frames) / o.sampleRate;
   const double rate = std::log(end / start);
   Track out(frames);
   for (size_t i = 0; i < frames; ++i) {
+    checkpoints.At(i);
     const double t = static_cast<double>(i) / o.sampleRate;
     // Phase of an exponential chirp: the frequency at t is start * e^(rate t / duration).
     const double phase = kTwoPi * start * duration / rate * (std::exp(rate * t / duration) - 1.0);
@@ -56,11 +71,12 @@ Track Impulse(size_t frames) {
 
 // White noise through a sum of first-order filters whose response falls
 // 3 dB per octave across the audio band.
-Track Pink(const SignalOptions& o, size_t frames) {
+Track Pink(const SignalOptions& o, size_t frames, const Checkpoints& checkpoints) {
   NoiseSource noise(o.seed);
   double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
   Track out(frames);
   for (size_t i = 0; i < frames; ++i) {
+    checkpoints.At(i);
     const double white = noise.Next();
     b0 = 0.99886 * b0 + white * 0.0555179;
     b1 = 0.99332 * b1 + white * 0.0750759;
@@ -77,7 +93,8 @@ Track Pink(const SignalOptions& o, size_t frames) {
 // 120 beats a minute: a kick on every beat, a bass note every two, closed
 // hi-hats on the off-beats and a quiet chord under it all. Most of the
 // energy sits below 150 Hz, where the bass boost and the filters act.
-void Demo(const SignalOptions& o, size_t frames, Track& left, Track& right) {
+void Demo(const SignalOptions& o, size_t frames, Track& left, Track& right,
+          const Checkpoints& checkpoints) {
   const double rate = o.sampleRate;
   const double beat = 0.5;
   const double bassNotes[] = {55.0, 55.0, 65.41, 49.0};  // A1 A1 C2 G1
@@ -88,6 +105,7 @@ void Demo(const SignalOptions& o, size_t frames, Track& left, Track& right) {
   right.assign(frames, 0.0);
   double kickPhase = 0.0;
   for (size_t i = 0; i < frames; ++i) {
+    checkpoints.At(i);
     const double t = static_cast<double>(i) / rate;
     const double sinceBeat = std::fmod(t, beat);
     const auto beatIndex = static_cast<size_t>(t / beat);
@@ -148,22 +166,24 @@ std::optional<SignalKind> SignalKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<int16_t> GenerateSignal(SignalKind kind, const SignalOptions& options) {
+std::vector<int16_t> GenerateSignal(SignalKind kind, const SignalOptions& options,
+                                    const GenerationCheckpoint& checkpoint) {
+  const Checkpoints checkpoints(checkpoint);
   const auto frames = static_cast<size_t>(std::llround(options.seconds * options.sampleRate));
   Track left;
   Track right;
   switch (kind) {
     case SignalKind::kSweep:
-      left = Sweep(options, frames);
+      left = Sweep(options, frames, checkpoints);
       break;
     case SignalKind::kImpulse:
       left = Impulse(frames);
       break;
     case SignalKind::kPink:
-      left = Pink(options, frames);
+      left = Pink(options, frames, checkpoints);
       break;
     case SignalKind::kDemo:
-      Demo(options, frames, left, right);
+      Demo(options, frames, left, right, checkpoints);
       break;
   }
   const bool panned = !right.empty();
@@ -173,6 +193,7 @@ std::vector<int16_t> GenerateSignal(SignalKind kind, const SignalOptions& option
   const auto channels = static_cast<size_t>(options.channels);
   std::vector<int16_t> samples(frames * channels);
   for (size_t i = 0; i < frames; ++i) {
+    checkpoints.At(i);
     for (size_t ch = 0; ch < channels; ++ch) {
       // Mono takes the left mix; channels past the second repeat the pair.
       const Track& track = (panned && ch % 2 == 1) ? right : left;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,12 @@ struct SignalOptions {
   uint32_t seed = 1;        // noise
 };
 
+// Called every so many frames while a signal is made; it may throw to stop.
+using GenerationCheckpoint = std::function<void()>;
+
 // Interleaved; every channel carries the same signal except the demo's
 // hi-hats, panned a little to each side.
-std::vector<int16_t> GenerateSignal(SignalKind kind, const SignalOptions& options);
+std::vector<int16_t> GenerateSignal(SignalKind kind, const SignalOptions& options,
+                                    const GenerationCheckpoint& checkpoint = {});
 
 }  // namespace sonquet::host

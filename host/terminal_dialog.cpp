@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_error.h"
+#include "interruption.h"
 #include "sonquet/platform/dialog_template.h"
 #include "sonquet/platform/emulated/utf16.h"
 
@@ -165,6 +166,8 @@ std::optional<DialogEvent> TerminalDialog::NextEvent(const DialogView& view) {
     focusChosen_ = true;
   }
   for (;;) {
+    // Ctrl-C ends the dialog; the caller sees the signal and saves nothing.
+    if (PendingInterruption() != 0) return DialogEvent::Close();
     Draw(view);
     const int key = getch();
     if (key == ERR || key == kEscape || key == 'q' || key == 'Q') return DialogEvent::Close();

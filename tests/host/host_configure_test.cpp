@@ -150,6 +150,25 @@ TEST_F(ConfigureTest, ClosingAtOnceKeepsTheStoredValues) {
   EXPECT_EQ(settings::ReadSetting(u"type", 0), 7);
 }
 
+// Ctrl-C is not closing: the live changes are dropped, the store is as it
+// was, and the status says which signal ended the dialog.
+TEST_F(ConfigureTest, CtrlCSavesNothingAndSaysSo) {
+  Store(1000, -6, 250, 7);
+  TerminalSession terminal("configure bass-boost", store().string());
+  terminal.WaitFor("Boost: -6dB");
+  terminal.Keys("End");
+  EXPECT_TRUE(Shows(terminal.WaitFor("Frequency: 21932Hz"), "Frequency: 21932Hz"));
+  terminal.Keys("C-c");
+  const std::string screen = terminal.WaitFor("EXIT=");
+  EXPECT_TRUE(Shows(screen, "EXIT=130")) << screen;
+  EXPECT_TRUE(Shows(screen, "sonquet-host: interrupted (Interrupt): the settings were not saved"))
+      << screen;
+  EXPECT_EQ(settings::ReadSetting(u"frequency", 0), 1000);
+  EXPECT_EQ(settings::ReadSetting(u"gain", 0), -6);
+  EXPECT_EQ(settings::ReadSetting(u"q", 0), 250);
+  EXPECT_EQ(settings::ReadSetting(u"type", 0), 7);
+}
+
 TEST_F(ConfigureTest, NeedsATerminal) {
   const HostRun run = Run({"configure", "bass-boost"});
   EXPECT_EQ(run.exitStatus, 2);
