@@ -24,9 +24,12 @@ ChunkPipeline::ChunkPipeline(Read read, Write write, int32_t channels, int64_t c
   chunks_.resize(static_cast<size_t>(std::clamp<int64_t>(kMostBytes / chunkBytes, 2, kMostChunks)));
   for (Chunk& chunk : chunks_) chunk.samples.resize(static_cast<size_t>(chunkSamples));
   // The thread takes no signals: the main thread's handlers record them.
+  // But SIGPIPE, which goes to the thread whose write met a closed pipe:
+  // blocked, it would never be seen, and the run would end as a plain failure.
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
+  sigdelset(&all, SIGPIPE);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   try {
     thread_ = std::thread(&ChunkPipeline::Run, this);
