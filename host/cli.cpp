@@ -387,24 +387,15 @@ Command AddDemoCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand(
       "demo", "Generate the demo clip and run it through every module at the stored settings");
   auto folder = std::make_shared<std::string>();
-  app->add_option("--out-dir", *folder, "where the clip and outputs go [default: a new temp folder]")
+  app->add_option("--out-dir", *folder, "where the clip and outputs go; in a folder anyone may write, a new "
+                  "folder of the demo's own there [default: a new folder in TMPDIR]")
       ->type_name("DIR");
   auto quiet = std::make_shared<bool>(false);
   app->add_flag("--quiet", *quiet, "no progress bar [default: off]");
   return {app, [folder, quiet, &global] {
-            std::filesystem::path outputs = *folder;
-            if (outputs.empty()) {
-              std::string pattern =
-                  (std::filesystem::temp_directory_path() / "sonquet-demo-XXXXXX").string();
-              if (::mkdtemp(pattern.data()) == nullptr) {
-                throw RuntimeFailure("cannot create a folder in " +
-                                     std::filesystem::temp_directory_path().string());
-              }
-              outputs = pattern;
-            }
             PluginLibrary library(global.Plugin());
             InstallInterruptionHandlers();
-            RunDemo(library, outputs, !*quiet && StderrIsTerminal());
+            RunDemo(library, *folder, !*quiet && StderrIsTerminal());
           }};
 }
 

@@ -1,6 +1,13 @@
 #include "demo_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "audio_file.h"
 #include "host_error.h"
@@ -10,11 +17,61 @@
 #include "stored_parameters.h"
 
 namespace sonquet::host {
+namespace {
 
-void RunDemo(const PluginLibrary& library, const std::filesystem::path& folder, bool showProgress) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) throw RuntimeFailure(folder.string() + ": cannot create: " + error.message());
+// A new folder only this user may enter, named by mkdtemp in `parent`.
+std::filesystem::path FreshFolder(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "sonquet-demo-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw RuntimeFailure(parent.string() + ": cannot create a folder: " + std::strerror(errno));
+  }
+  return pattern;
+}
+
+bool AnyoneMayWrite(const std::filesystem::path& folder) {
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         (info.st_mode & S_IWOTH) != 0;
+}
+
+// The folder the demo made, removed with what it holds unless the demo
+// completes: nothing but the demo's own files can be in it.
+class MadeFolder {
+ public:
+  MadeFolder() = default;
+  ~MadeFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  MadeFolder(const MadeFolder&) = delete;
+  MadeFolder& operator=(const MadeFolder&) = delete;
+
+  const std::filesystem::path& Make(const std::filesystem::path& parent) {
+    folder_ = FreshFolder(parent);
+    return folder_;
+  }
+  void Keep() { folder_.clear(); }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace
+
+void RunDemo(const PluginLibrary& library, const std::filesystem::path& outDir, bool showProgress) {
+  MadeFolder made;
+  std::filesystem::path folder = outDir;
+  if (outDir.empty()) {
+    folder = made.Make(std::filesystem::temp_directory_path());
+  } else if (AnyoneMayWrite(outDir)) {
+    folder = made.Make(outDir);
+    std::printf("%s is writable by everyone: the demo writes into a new folder of its own, %s\n",
+                outDir.string().c_str(), folder.string().c_str());
+  } else {
+    std::error_code error;
+    std::filesystem::create_directories(outDir, error);
+    if (error) throw RuntimeFailure(outDir.string() + ": cannot create: " + error.message());
+  }
 
   const SignalOptions options;  // 4 s of 44.1 kHz stereo, peak -20 dBFS
   const std::filesystem::path clip = folder / "demo.wav";
@@ -45,6 +102,7 @@ void RunDemo(const PluginLibrary& library, const std::filesystem::path& folder, 
       std::printf("  %s\n", warning.c_str());
     }
   }
+  made.Keep();
   std::printf("outputs in %s\n", folder.string().c_str());
 }
 

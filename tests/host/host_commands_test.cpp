@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host_fixture.h"
+#include "scoped_environment.h"
 
 namespace sonquet::test {
 namespace {
@@ -139,6 +140,44 @@ TEST_F(HostCommands, DemoRunsTheClipThroughEveryModuleAndKeepsTheSettings) {
   }
   EXPECT_NE(run.out.find("frames"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(store()));
+}
+
+// In a folder anyone may write (/tmp), the demo's fixed names could be
+// traps laid by another user: it writes into a new folder of its own there,
+// and says which; what was there stays as it was.
+TEST_F(HostCommands, DemoInASharedFolderWritesIntoAFolderOfItsOwn) {
+  const std::filesystem::path shared = work() / "shared";
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::ofstream(shared / "demo.wav") << "laid by someone else";
+  std::filesystem::create_directory(shared / "demo-bass-boost.wav");
+
+  const HostRun run = Run({"demo", "--out-dir", shared.string(), "--quiet"});
+
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(FileText(shared / "demo.wav"), "laid by someone else");
+  std::vector<std::filesystem::path> made;
+  for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+    if (entry.path().filename().string().starts_with("sonquet-demo-")) made.push_back(entry);
+  }
+  ASSERT_EQ(made.size(), 1u) << run.out;
+  EXPECT_EQ(std::filesystem::status(made[0]).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_NE(run.out.find("a new folder of its own, " + made[0].string() + "\n"),
+            std::string::npos)
+      << run.out;
+  for (const char* output : {"demo.wav", "demo-bass-boost.wav", "demo-variable-filters.wav"}) {
+    EXPECT_EQ(host::ReadAudioFile(made[0] / output).format.channels, 2) << output;
+  }
+}
+
+// A demo that fails leaves no folder of its own behind in TMPDIR.
+TEST_F(HostCommands, FailedDemoLeavesNoFolder) {
+  const std::filesystem::path temporary = work() / "tmp";
+  std::filesystem::create_directories(temporary);
+  ScopedEnvironment temporaryFolder("TMPDIR", temporary.c_str());
+  const HostRun run = Run({"demo", "--plugin", SONQUET_NOT_A_PLUGIN_PATH});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 // A header for 16-bit stereo WAV with a data chunk longer than what is sent:
