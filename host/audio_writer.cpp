@@ -252,9 +252,9 @@ void AudioWriter::Commit() {
     throw RuntimeFailure(target_.destination().string() + ": cannot finish the file: " +
                          sf_error_number(closeStatus));
   }
-  // An MP3 stream is its frames alone: with no audio there is no file that
-  // anything reads back, so none is made.
-  if (frames_ == 0 && !sink_.direct && type_.name != "raw" && SinkLength(&sink_) == 0) {
+  // With no audio some types give no file that anything reads back, so none
+  // is made.
+  if (frames_ == 0 && !type_.canBeEmpty) {
     throw RuntimeFailure(target_.destination().string() +
                          ": the input has no audio, and a file of type " +
                          std::string(type_.name) + " cannot be empty; nothing written");

@@ -25,34 +25,35 @@ constexpr std::string_view kRaw[] = {".raw", ".pcm"};
 // What libsndfile's encoders take: FLAC up to 8 channels and 655350 Hz;
 // Vorbis 255 channels, and no setup above 200 kHz; Opus 255 channels at its
 // five rates; MP3 (LAME's MPEG-1, 2 and 2.5 layer III) stereo at nine. The
-// PCM containers take whatever libsndfile reads.
-constexpr int32_t kAnyChannels = 1024;  // libsndfile's own limit
-constexpr int32_t kAnyRate = 0x7FFFFFFF;
+// PCM containers take whatever libsndfile reads. An MP3 file is its frames
+// alone, and libsndfile reads no Opus file without audio pages: neither
+// can be empty.
 constexpr int32_t kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
 constexpr int32_t kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 
-// Raw samples are little-endian, as on the machines that play them.
+// Raw samples are little-endian, as on the machines that play them. The
+// lossy containers take the 16-bit samples and encode them; Opus resamples
+// other rates to 48 kHz, as ffmpeg does.
 constexpr std::array kTypes = {
-    OutputType{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, kWav, true, kAnyChannels, kAnyRate, {},
-               false},
-    OutputType{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kFlac, false, 8, 655350, {}, false},
-    OutputType{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, kAiff, false, kAnyChannels, kAnyRate,
-               {}, false},
-    OutputType{"au", SF_FORMAT_AU | SF_FORMAT_PCM_16, kAu, true, kAnyChannels, kAnyRate, {},
-               false},
-    OutputType{"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, kCaf, false, kAnyChannels, kAnyRate, {},
-               false},
-    OutputType{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, kW64, false, kAnyChannels, kAnyRate, {},
-               false},
-    // The lossy containers take the 16-bit samples and encode them; Opus
-    // resamples other rates to 48 kHz, as ffmpeg does.
-    OutputType{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, kOgg, false, 255, 200000, {}, false},
-    OutputType{"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, kOpus, false, 255, 48000, kOpusRates,
-               true},
-    OutputType{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kMp3, false, 2, 48000,
-               kMp3Rates, false},
-    OutputType{"raw", SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, kRaw, true,
-               kAnyChannels, kAnyRate, {}, false},
+    OutputType{.name = "wav", .format = SF_FORMAT_WAV | SF_FORMAT_PCM_16, .extensions = kWav,
+               .streamable = true},
+    OutputType{.name = "flac", .format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16, .extensions = kFlac,
+               .mostChannels = 8, .highestRate = 655350},
+    OutputType{.name = "aiff", .format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16, .extensions = kAiff},
+    OutputType{.name = "au", .format = SF_FORMAT_AU | SF_FORMAT_PCM_16, .extensions = kAu,
+               .streamable = true},
+    OutputType{.name = "caf", .format = SF_FORMAT_CAF | SF_FORMAT_PCM_16, .extensions = kCaf},
+    OutputType{.name = "w64", .format = SF_FORMAT_W64 | SF_FORMAT_PCM_16, .extensions = kW64},
+    OutputType{.name = "ogg", .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS, .extensions = kOgg,
+               .mostChannels = 255, .highestRate = 200000},
+    OutputType{.name = "opus", .format = SF_FORMAT_OGG | SF_FORMAT_OPUS, .extensions = kOpus,
+               .mostChannels = 255, .highestRate = 48000, .onlyRates = kOpusRates,
+               .resamples = true, .canBeEmpty = false},
+    OutputType{.name = "mp3", .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+               .extensions = kMp3, .mostChannels = 2, .highestRate = 48000,
+               .onlyRates = kMp3Rates, .canBeEmpty = false},
+    OutputType{.name = "raw", .format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE,
+               .extensions = kRaw, .streamable = true},
 };
 
 std::string Lower(std::string_view text) {

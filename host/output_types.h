@@ -10,15 +10,19 @@
 
 namespace sonquet::host {
 
+inline constexpr int32_t kAnyChannels = 1024;  // libsndfile's own limit
+inline constexpr int32_t kAnyRate = 0x7FFFFFFF;
+
 struct OutputType {
   std::string_view name;                // as --output-type takes it
   int format;                           // libsndfile container and encoding
   std::span<const std::string_view> extensions;  // the first is the usual one
-  bool streamable;                      // can be written in order without seeking back
-  int32_t mostChannels;
-  int32_t highestRate;                  // Hz
-  std::span<const int32_t> onlyRates;   // Hz, ascending; empty: any up to highestRate
-  bool resamples;                       // other rates become the highest of onlyRates
+  bool streamable = false;              // can be written in order without seeking back
+  int32_t mostChannels = kAnyChannels;
+  int32_t highestRate = kAnyRate;       // Hz
+  std::span<const int32_t> onlyRates = {};  // Hz, ascending; empty: any up to highestRate
+  bool resamples = false;               // other rates become the highest of onlyRates
+  bool canBeEmpty = true;               // a file without audio still reads back
 };
 
 std::span<const OutputType> OutputTypes();

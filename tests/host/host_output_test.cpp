@@ -449,7 +449,8 @@ TEST_P(HostFullDisk, FailsAndLeavesNoOutput) {
 const FullDiskCase kFullDiskCases[] = {
     {"wav", false}, {"aiff", false}, {"caf", false},  {"w64", false},
     {"au", false},  {"flac", false}, {"ogg", false},  {"mp3", false},
-    {"wav", true},  {"flac", true},  {"ogg", true},   {"mp3", true},
+    {"opus", false}, {"wav", true},  {"flac", true},  {"ogg", true},
+    {"mp3", true},  {"opus", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, HostFullDisk, ::testing::ValuesIn(kFullDiskCases),
@@ -496,6 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Types, HostEmptyInput,
                                            EmptyInputCase{"flac", true},
                                            EmptyInputCase{"ogg", true},
                                            EmptyInputCase{"aiff", true},
+                                           EmptyInputCase{"opus", false},
                                            EmptyInputCase{"mp3", false}),
                          [](const auto& info) { return std::string(info.param.type); });
 
