@@ -1,6 +1,5 @@
 #include "generate_run.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -17,12 +16,13 @@ constexpr int64_t kFramesPerWrite = 1 << 16;
 
 void WriteGeneratedSignal(SignalKind kind, const SignalOptions& options,
                           const std::filesystem::path& output) {
-  const std::vector<int16_t> samples = GenerateSignal(kind, options, [] { StopIfInterrupted(); });
+  SignalSource source(kind, options, [] { StopIfInterrupted(); });
   AudioWriter writer(output, options.sampleRate, options.channels);
-  const auto frames = static_cast<int64_t>(samples.size()) / options.channels;
-  for (int64_t done = 0; done < frames; done += kFramesPerWrite) {
+  // Made as it is written: one buffer, whatever the length.
+  std::vector<int16_t> samples(static_cast<size_t>(kFramesPerWrite * options.channels));
+  for (int64_t made; (made = source.Fill(samples.data(), kFramesPerWrite)) > 0;) {
     StopIfInterrupted();
-    writer.Write(samples.data() + done * options.channels, std::min(kFramesPerWrite, frames - done));
+    writer.Write(samples.data(), made);
   }
   writer.Commit();
 }

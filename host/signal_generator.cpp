@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <utility>
 
 #include "suggestion.h"
 
@@ -30,91 +32,90 @@ class NoiseSource {
   uint64_t state_;
 };
 
-// Mono buffers, one value per frame (stereo demo: left and right).
-using Track = std::vector<double>;
+// Every this many frames the checkpoint is called: often enough to stop
+// promptly, rarely enough to cost nothing.
+constexpr int64_t kCheckpointFrames = 1 << 16;
 
-// A long signal takes seconds to make: often enough to stop promptly, rarely
-// enough to cost nothing.
-class Checkpoints {
+int16_t ToSample(double v) {
+  return static_cast<int16_t>(std::clamp(std::lround(v), -32768l, 32767l));
+}
+
+}  // namespace
+
+// Each kind's state, stepped a frame at a time, so that a signal of any
+// length is made in a buffer of one size.
+class SignalSource::Voice {
  public:
-  explicit Checkpoints(const GenerationCheckpoint& checkpoint) : checkpoint_(checkpoint) {}
-  void At(size_t frame) const {
-    if (frame % kFrames == 0 && checkpoint_) checkpoint_();
+  Voice(SignalKind kind, const SignalOptions& options, int64_t frames)
+      : kind_(kind), o_(options), frames_(frames), noise_(options.seed) {}
+
+  bool panned() const { return kind_ == SignalKind::kDemo; }
+
+  // The next frame's left and right values (the same unless panned).
+  std::pair<double, double> Next() {
+    const auto i = static_cast<size_t>(index_++);
+    switch (kind_) {
+      case SignalKind::kSweep: {
+        const double value = Sweep(i);
+        return {value, value};
+      }
+      case SignalKind::kImpulse: {
+        const double value = i == 0 ? 1.0 : 0.0;
+        return {value, value};
+      }
+      case SignalKind::kPink: {
+        const double value = Pink();
+        return {value, value};
+      }
+      case SignalKind::kDemo: return Demo(i);
+    }
+    return {0.0, 0.0};
   }
 
  private:
-  static constexpr size_t kFrames = 1 << 16;
-  const GenerationCheckpoint& checkpoint_;
-};
-
-Track Sweep(const SignalOptions& o, size_t frames, const Checkpoints& checkpoints) {
-  const double start = 20.0;
-  const double end = std::min(20000.0, 0.45 * o.sampleRate);
-  const double duration = static_cast<double>(frames) / o.sampleRate;
-  const double rate = std::log(end / start);
-  Track out(frames);
-  for (size_t i = 0; i < frames; ++i) {
-    checkpoints.At(i);
-    const double t = static_cast<double>(i) / o.sampleRate;
+  double Sweep(size_t i) const {
+    const double start = 20.0;
+    const double end = std::min(20000.0, 0.45 * o_.sampleRate);
+    const double duration = static_cast<double>(frames_) / o_.sampleRate;
+    const double rate = std::log(end / start);
+    const double t = static_cast<double>(i) / o_.sampleRate;
     // Phase of an exponential chirp: the frequency at t is start * e^(rate t / duration).
     const double phase = kTwoPi * start * duration / rate * (std::exp(rate * t / duration) - 1.0);
-    out[i] = std::sin(phase);
+    return std::sin(phase);
   }
-  return out;
-}
 
-Track Impulse(size_t frames) {
-  Track out(frames, 0.0);
-  if (!out.empty()) out[0] = 1.0;
-  return out;
-}
-
-// White noise through a sum of first-order filters whose response falls
-// 3 dB per octave across the audio band.
-Track Pink(const SignalOptions& o, size_t frames, const Checkpoints& checkpoints) {
-  NoiseSource noise(o.seed);
-  double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-  Track out(frames);
-  for (size_t i = 0; i < frames; ++i) {
-    checkpoints.At(i);
-    const double white = noise.Next();
-    b0 = 0.99886 * b0 + white * 0.0555179;
-    b1 = 0.99332 * b1 + white * 0.0750759;
-    b2 = 0.96900 * b2 + white * 0.1538520;
-    b3 = 0.86650 * b3 + white * 0.3104856;
-    b4 = 0.55000 * b4 + white * 0.5329522;
-    b5 = -0.7616 * b5 - white * 0.0168980;
-    out[i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362;
-    b6 = white * 0.115926;
+  // White noise through a sum of first-order filters whose response falls
+  // 3 dB per octave across the audio band.
+  double Pink() {
+    const double white = noise_.Next();
+    b_[0] = 0.99886 * b_[0] + white * 0.0555179;
+    b_[1] = 0.99332 * b_[1] + white * 0.0750759;
+    b_[2] = 0.96900 * b_[2] + white * 0.1538520;
+    b_[3] = 0.86650 * b_[3] + white * 0.3104856;
+    b_[4] = 0.55000 * b_[4] + white * 0.5329522;
+    b_[5] = -0.7616 * b_[5] - white * 0.0168980;
+    const double out = b_[0] + b_[1] + b_[2] + b_[3] + b_[4] + b_[5] + b_[6] + white * 0.5362;
+    b_[6] = white * 0.115926;
+    return out;
   }
-  return out;
-}
 
-// 120 beats a minute: a kick on every beat, a bass note every two, closed
-// hi-hats on the off-beats and a quiet chord under it all. Most of the
-// energy sits below 150 Hz, where the bass boost and the filters act.
-void Demo(const SignalOptions& o, size_t frames, Track& left, Track& right,
-          const Checkpoints& checkpoints) {
-  const double rate = o.sampleRate;
-  const double beat = 0.5;
-  const double bassNotes[] = {55.0, 55.0, 65.41, 49.0};  // A1 A1 C2 G1
-  const double chord[] = {220.0, 261.63, 329.63};        // A minor
-  NoiseSource noise(o.seed);
-  double previousNoise = 0.0;
-  left.assign(frames, 0.0);
-  right.assign(frames, 0.0);
-  double kickPhase = 0.0;
-  for (size_t i = 0; i < frames; ++i) {
-    checkpoints.At(i);
+  // 120 beats a minute: a kick on every beat, a bass note every two, closed
+  // hi-hats on the off-beats and a quiet chord under it all. Most of the
+  // energy sits below 150 Hz, where the bass boost and the filters act.
+  std::pair<double, double> Demo(size_t i) {
+    const double rate = o_.sampleRate;
+    const double beat = 0.5;
+    const double bassNotes[] = {55.0, 55.0, 65.41, 49.0};  // A1 A1 C2 G1
+    const double chord[] = {220.0, 261.63, 329.63};        // A minor
     const double t = static_cast<double>(i) / rate;
     const double sinceBeat = std::fmod(t, beat);
     const auto beatIndex = static_cast<size_t>(t / beat);
 
     // Kick: a sine gliding from 110 Hz down to 45 Hz, decaying fast.
     const double kickFrequency = 45.0 + 65.0 * std::exp(-sinceBeat / 0.03);
-    kickPhase += kTwoPi * kickFrequency / rate;
-    if (sinceBeat < 1.0 / rate) kickPhase = 0.0;
-    const double kick = std::sin(kickPhase) * std::exp(-sinceBeat / 0.12);
+    kickPhase_ += kTwoPi * kickFrequency / rate;
+    if (sinceBeat < 1.0 / rate) kickPhase_ = 0.0;
+    const double kick = std::sin(kickPhase_) * std::exp(-sinceBeat / 0.12);
 
     // Bass: a fundamental with two weaker harmonics, plucked.
     const double note = bassNotes[(beatIndex / 2) % 4];
@@ -125,38 +126,29 @@ void Demo(const SignalOptions& o, size_t frames, Track& left, Track& right,
                                  0.15 * std::sin(3.0 * bassPhase));
 
     // Hi-hat: differenced noise (a crude high-pass) in 40 ms bursts.
-    const double white = noise.Next();
+    const double white = noise_.Next();
     const double sinceOffBeat = std::fmod(t + beat / 2.0, beat);
-    const double hat = (white - previousNoise) * std::exp(-sinceOffBeat / 0.015) *
+    const double hat = (white - previousNoise_) * std::exp(-sinceOffBeat / 0.015) *
                        (sinceOffBeat < 0.04 ? 1.0 : 0.0);
-    previousNoise = white;
+    previousNoise_ = white;
 
     double pad = 0.0;
     for (const double f : chord) pad += std::sin(kTwoPi * f * t);
 
     const double centre = 0.55 * kick + 0.4 * bass + 0.04 * pad;
-    left[i] = centre + 0.06 * hat;
-    right[i] = centre + 0.03 * hat;
+    return {centre + 0.06 * hat, centre + 0.03 * hat};
   }
-}
 
-void ScaleToPeak(std::vector<Track*> tracks, double peakDbfs) {
-  double peak = 0.0;
-  for (const Track* track : tracks) {
-    for (const double v : *track) peak = std::max(peak, std::abs(v));
-  }
-  if (peak == 0.0) return;
-  const double scale = 32767.0 * std::pow(10.0, peakDbfs / 20.0) / peak;
-  for (Track* track : tracks) {
-    for (double& v : *track) v *= scale;
-  }
-}
+  SignalKind kind_;
+  SignalOptions o_;
+  int64_t frames_;
+  int64_t index_ = 0;
+  NoiseSource noise_;
+  double b_[7] = {};
+  double previousNoise_ = 0.0;
+  double kickPhase_ = 0.0;
+};
 
-int16_t ToSample(double v) {
-  return static_cast<int16_t>(std::clamp(std::lround(v), -32768l, 32767l));
-}
-
-}  // namespace
 
 std::optional<SignalKind> SignalKindNamed(std::string_view name) {
   if (SameName(name, "sweep")) return SignalKind::kSweep;
@@ -166,39 +158,50 @@ std::optional<SignalKind> SignalKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<int16_t> GenerateSignal(SignalKind kind, const SignalOptions& options,
-                                    const GenerationCheckpoint& checkpoint) {
-  const Checkpoints checkpoints(checkpoint);
-  const auto frames = static_cast<size_t>(std::llround(options.seconds * options.sampleRate));
-  Track left;
-  Track right;
-  switch (kind) {
-    case SignalKind::kSweep:
-      left = Sweep(options, frames, checkpoints);
-      break;
-    case SignalKind::kImpulse:
-      left = Impulse(frames);
-      break;
-    case SignalKind::kPink:
-      left = Pink(options, frames, checkpoints);
-      break;
-    case SignalKind::kDemo:
-      Demo(options, frames, left, right, checkpoints);
-      break;
+SignalSource::SignalSource(SignalKind kind, const SignalOptions& options,
+                           const GenerationCheckpoint& checkpoint)
+    : kind_(kind), options_(options),
+      frames_(std::max<int64_t>(0, std::llround(options.seconds * options.sampleRate))) {
+  // The level needs the whole signal's peak: one pass to find it, and the
+  // signal made again as it is read.
+  Voice measure(kind, options, frames_);
+  double peak = 0.0;
+  for (int64_t i = 0; i < frames_; ++i) {
+    if (i % kCheckpointFrames == 0 && checkpoint) checkpoint();
+    const auto [left, right] = measure.Next();
+    peak = std::max(peak, std::abs(left));
+    if (measure.panned()) peak = std::max(peak, std::abs(right));
   }
-  const bool panned = !right.empty();
-  ScaleToPeak(panned ? std::vector<Track*>{&left, &right} : std::vector<Track*>{&left},
-              options.peakDbfs);
+  if (peak != 0.0) scale_ = 32767.0 * std::pow(10.0, options.peakDbfs / 20.0) / peak;
+  voice_ = std::make_unique<Voice>(kind, options, frames_);
+}
 
-  const auto channels = static_cast<size_t>(options.channels);
-  std::vector<int16_t> samples(frames * channels);
-  for (size_t i = 0; i < frames; ++i) {
-    checkpoints.At(i);
+SignalSource::~SignalSource() = default;
+
+int64_t SignalSource::Fill(int16_t* samples, int64_t frames) {
+  const int64_t count = std::min(frames, frames_ - made_);
+  const auto channels = static_cast<size_t>(options_.channels);
+  for (int64_t i = 0; i < count; ++i) {
+    const auto [left, right] = voice_->Next();
+    const int16_t leftSample = ToSample(scale_ == 0.0 ? left : left * scale_);
+    const int16_t rightSample = ToSample(scale_ == 0.0 ? right : right * scale_);
+    int16_t* frame = samples + static_cast<size_t>(i) * channels;
     for (size_t ch = 0; ch < channels; ++ch) {
       // Mono takes the left mix; channels past the second repeat the pair.
-      const Track& track = (panned && ch % 2 == 1) ? right : left;
-      samples[i * channels + ch] = ToSample(track[i]);
+      frame[ch] = ch % 2 == 1 ? rightSample : leftSample;
     }
+  }
+  made_ += count;
+  return count;
+}
+
+std::vector<int16_t> GenerateSignal(SignalKind kind, const SignalOptions& options,
+                                    const GenerationCheckpoint& checkpoint) {
+  SignalSource source(kind, options, checkpoint);
+  std::vector<int16_t> samples(static_cast<size_t>(source.frames() * options.channels));
+  for (int64_t done = 0; done < source.frames(); done += kCheckpointFrames) {
+    if (checkpoint) checkpoint();
+    source.Fill(samples.data() + done * options.channels, kCheckpointFrames);
   }
   return samples;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,33 @@ struct SignalOptions {
 // Called every so many frames while a signal is made; it may throw to stop.
 using GenerationCheckpoint = std::function<void()>;
 
-// Interleaved; every channel carries the same signal except the demo's
-// hi-hats, panned a little to each side.
+// A signal made as it is read, in buffers of the caller's size: interleaved;
+// every channel carries the same signal except the demo's hi-hats, panned a
+// little to each side. Construction finds the peak (a pass over the whole
+// signal, calling `checkpoint` as it goes).
+class SignalSource {
+ public:
+  SignalSource(SignalKind kind, const SignalOptions& options,
+               const GenerationCheckpoint& checkpoint = {});
+  ~SignalSource();
+  SignalSource(const SignalSource&) = delete;
+  SignalSource& operator=(const SignalSource&) = delete;
+
+  int64_t frames() const { return frames_; }
+  // The next frames, up to `frames`; returns how many, 0 at the end.
+  int64_t Fill(int16_t* samples, int64_t frames);
+
+ private:
+  class Voice;
+  SignalKind kind_;
+  SignalOptions options_;
+  int64_t frames_;
+  int64_t made_ = 0;
+  double scale_ = 0.0;  // 0: silence, left as it is
+  std::unique_ptr<Voice> voice_;
+};
+
+// The whole signal at once (short signals: tests and the demo).
 std::vector<int16_t> GenerateSignal(SignalKind kind, const SignalOptions& options,
                                     const GenerationCheckpoint& checkpoint = {});
 

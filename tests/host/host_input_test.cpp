@@ -570,5 +570,16 @@ TEST_F(HostOutOfMemory, SaysSoInOneLine) {
   EXPECT_FALSE(std::filesystem::exists(work() / "out.wav"));
 }
 
+// generate makes its signal as it writes it: a minute at the highest rate
+// and channel count (368 MB) fits in the limit as well as a second does.
+TEST_F(HostOutOfMemory, GenerateNeedsNoMoreForALongerSignal) {
+  const HostRun run = RunWithMemoryLimit({"generate", "pink", "/dev/null", "--rate", "384000",
+                                          "--channels", "8", "--seconds", "60"},
+                                         work().parent_path() / "limited");
+
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
 }  // namespace
 }  // namespace sonquet::test
