@@ -227,7 +227,10 @@ HostRun RunIntoClosedPipe(const std::vector<std::string>& args, const std::files
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, SONQUET_HOST_PATH, &actions, nullptr, argv.data(), environ), 0);
+  const DefaultSignals signals;
+  EXPECT_EQ(
+      posix_spawn(&pid, SONQUET_HOST_PATH, &actions, &signals.attributes, argv.data(), environ),
+      0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
   std::ofstream(logs / "stdout");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,26 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Every signal at its default action and none blocked in the host, whatever
+// the test runner inherited: a run started in the background of a script
+// ignores SIGINT, and the host keeps ignoring what its caller ignores.
+struct DefaultSignals {
+  DefaultSignals() {
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~DefaultSignals() { posix_spawnattr_destroy(&attributes); }
+  DefaultSignals(const DefaultSignals&) = delete;
+  DefaultSignals& operator=(const DefaultSignals&) = delete;
+  posix_spawnattr_t attributes;
+};
+
 // Starts the host; `logs` receives its stdout and stderr files.
 inline pid_t StartHost(const std::vector<std::string>& args, const std::filesystem::path& logs,
                        const std::filesystem::path& input = "/dev/null") {
@@ -56,7 +77,9 @@ inline pid_t StartHost(const std::vector<std::string>& args, const std::filesyst
   for (std::string& arg : argvStrings) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int status = posix_spawn(&pid, SONQUET_HOST_PATH, &actions, nullptr, argv.data(), environ);
+  const DefaultSignals signals;
+  const int status =
+      posix_spawn(&pid, SONQUET_HOST_PATH, &actions, &signals.attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   EXPECT_EQ(status, 0) << "cannot start " << SONQUET_HOST_PATH;
   return pid;
