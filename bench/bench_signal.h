@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
 namespace sonquet::bench {
 
@@ -19,8 +19,8 @@ inline std::vector<int16_t> TestSignal(std::size_t frames, int channels) {
   constexpr double kTwoPi = 6.283185307179586;
   for (std::size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
-    const double tones = 2500.0 * platform::Sin(kTwoPi * 50.0 * t) +
-                         2000.0 * platform::Sin(kTwoPi * 1000.0 * t);
+    const double tones = 2500.0 * math::Sin(kTwoPi * 50.0 * t) +
+                         2000.0 * math::Sin(kTwoPi * 1000.0 * t);
     for (int ch = 0; ch < channels; ++ch) {
       noise = noise * 1664525u + 1013904223u;
       const int32_t hiss = static_cast<int32_t>(noise >> 23) - 256;  // [-256, 255]

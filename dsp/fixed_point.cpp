@@ -1,6 +1,6 @@
 #include "sonquet/dsp/fixed_point.h"
 
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
 namespace sonquet::dsp {
 
@@ -8,6 +8,6 @@ namespace {
 constexpr double kQ24Scale = 16777216.0;  // 2^24
 }  // namespace
 
-int32_t ToQ24(double v) { return platform::TruncateToInt32(v * kQ24Scale); }
+int32_t ToQ24(double v) { return math::TruncateToInt32(v * kQ24Scale); }
 
 }  // namespace sonquet::dsp

@@ -1,7 +1,7 @@
 #include "shelf_design.h"
 
 #include "design_terms.h"
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
 namespace sonquet::dsp {
 
@@ -12,7 +12,7 @@ ShelfTerms MakeShelfTerms(double A, double sn, double cs) {
   t.Am = A - 1.0;
   t.Apc = t.Ap * cs;
   t.Amc = t.Am * cs;
-  const double beta = platform::Sqrt((A * A + 1.0) - t.Am * t.Am);
+  const double beta = math::Sqrt((A * A + 1.0) - t.Am * t.Am);
   t.bs = beta * sn;
   return t;
 }

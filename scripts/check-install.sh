@@ -5,9 +5,9 @@
 # (reached through its link in bin/) loads both libraries from the prefix
 # with no LD_LIBRARY_PATH, and processes a file. Run by CTest
 # (install_layout); CMAKE_COMMAND and READELF may name the tools. With
-# LADSPA_DIR, sonquet-ladspa.so there finds the platform library in
-# PLUGIN_DIR through its RUNPATH, and a LADSPA host loads it from the prefix.
-# With LV2_DIR, so does the sonquet.lv2 bundle there, in an LV2 host.
+# LADSPA_DIR, sonquet-ladspa.so there has no RUNPATH, and a LADSPA host loads
+# it from the prefix without loading any other library of ours. With LV2_DIR,
+# so does the sonquet.lv2 bundle there, in an LV2 host.
 #
 #   scripts/check-install.sh BUILD_DIR PLUGIN_DIR BIN_DIR [LADSPA_DIR [LV2_DIR]]
 #     PLUGIN_DIR, BIN_DIR, LADSPA_DIR, LV2_DIR: the install folders, relative
@@ -88,19 +88,18 @@ if [[ -n ${ladspa_dir} && ${ladspa_dir} != - ]]; then
   ladspa="${prefix}/${ladspa_dir}/sonquet-ladspa.so"
   if [[ -f ${ladspa} ]]; then
     dynamic=$("${readelf}" -d "${ladspa}")
-    runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p' <<<"${dynamic}")
-    expected_runpath="\$ORIGIN/$(realpath -m --relative-to="/${ladspa_dir}" "/${plugin_dir}")"
-    [[ ${runpath} == "${expected_runpath}" ]] \
-      || fail "sonquet-ladspa.so RUNPATH is '${runpath}', not '${expected_runpath}'"
+    if grep -qE '\((RPATH|RUNPATH)\)' <<<"${dynamic}"; then
+      fail "sonquet-ladspa.so has a search path; it needs no library of ours"
+    fi
     if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
       fail "sonquet-ladspa.so still names the build or source tree"
     fi
     if command -v analyseplugin >/dev/null; then
       LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" analyseplugin "${ladspa}" >"${work}/out.log" 2>&1 \
         || { cat "${work}/out.log" >&2; fail "analyseplugin cannot load ${ladspa}"; }
-      platform=$(cat "${work}"/loader.* | sed -n 's/.*calling init: \(.*libsonquet_platform.so\)$/\1/p')
-      [[ -n ${platform} && $(realpath "${platform}") == "${folder}/libsonquet_platform.so" ]] \
-        || fail "sonquet-ladspa.so did not load libsonquet_platform.so from ${folder}"
+      if grep -q 'calling init: .*libsonquet' "${work}"/loader.*; then
+        fail "sonquet-ladspa.so loaded another library of ours"
+      fi
       rm -f "${work}"/loader.*
     fi
   else
@@ -113,10 +112,9 @@ if [[ -n ${lv2_dir} ]]; then
   lv2="${bundle}/sonquet.so"
   if [[ -f ${lv2} && -f ${bundle}/manifest.ttl && -f ${bundle}/sonquet.ttl ]]; then
     dynamic=$("${readelf}" -d "${lv2}")
-    runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p' <<<"${dynamic}")
-    expected_runpath="\$ORIGIN/$(realpath -m --relative-to="/${lv2_dir}/sonquet.lv2" "/${plugin_dir}")"
-    [[ ${runpath} == "${expected_runpath}" ]] \
-      || fail "sonquet.lv2/sonquet.so RUNPATH is '${runpath}', not '${expected_runpath}'"
+    if grep -qE '\((RPATH|RUNPATH)\)' <<<"${dynamic}"; then
+      fail "sonquet.lv2/sonquet.so has a search path; it needs no library of ours"
+    fi
     if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
       fail "sonquet.lv2/sonquet.so still names the build or source tree"
     fi
@@ -125,9 +123,9 @@ if [[ -n ${lv2_dir} ]]; then
         lv2apply -i "${work}/in.wav" -o "${work}/lv2.wav" urn:sonquet:bass-boost-stereo \
         >"${work}/out.log" 2>&1 \
         || { cat "${work}/out.log" >&2; fail "lv2apply cannot run ${bundle}"; }
-      platform=$(cat "${work}"/loader.* | sed -n 's/.*calling init: \(.*libsonquet_platform.so\)$/\1/p')
-      [[ -n ${platform} && $(realpath "${platform}") == "${folder}/libsonquet_platform.so" ]] \
-        || fail "sonquet.lv2/sonquet.so did not load libsonquet_platform.so from ${folder}"
+      if grep -q 'calling init: .*libsonquet' "${work}"/loader.*; then
+        fail "sonquet.lv2/sonquet.so loaded another library of ours"
+      fi
       rm -f "${work}"/loader.*
     fi
   else

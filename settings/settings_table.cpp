@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
 namespace sonquet::settings {
 
@@ -30,7 +30,7 @@ double QFromStored(int32_t stored) {
   return static_cast<double>(product);
 }
 
-int32_t StoredFromQ(double q) { return platform::RoundToInt32(q * 100.0); }
+int32_t StoredFromQ(double q) { return math::RoundToInt32(q * 100.0); }
 
 double CurrentValue(const SharedParams& params, Setting setting) {
   if (setting == Setting::kQ) return params.q.load(std::memory_order_relaxed);

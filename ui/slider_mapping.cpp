@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
 namespace sonquet::ui {
 
@@ -17,13 +17,13 @@ int32_t FrequencyToPosition(int32_t frequencyHz) {
   // No logarithm below 1 Hz x 20: such a frequency sits at the bottom.
   if (frequencyHz <= 0) return 0;
   const float scaled = static_cast<float>(frequencyHz) * kFrequencyScale;
-  return platform::TruncateToInt32(platform::Log(static_cast<double>(scaled)) * 1000.0);
+  return math::TruncateToInt32(math::Log(static_cast<double>(scaled)) * 1000.0);
 }
 
 int32_t PositionToFrequency(int32_t position) {
   const float scaled = static_cast<float>(position) * kPositionScale;
-  const double frequencyHz = platform::Exp(static_cast<double>(scaled)) * kLowestSliderFrequencyHz;
-  return platform::TruncateToInt32(frequencyHz);
+  const double frequencyHz = math::Exp(static_cast<double>(scaled)) * kLowestSliderFrequencyHz;
+  return math::TruncateToInt32(frequencyHz);
 }
 
 OpeningPosition FrequencyOpeningPosition(int32_t frequencyHz) {

@@ -3,7 +3,7 @@
 
 #include "sonquet/dsp/biquad_design.h"
 #include "sonquet/dsp/filter_type.h"
-#include "sonquet/ui/slider_mapping.h"
+#include "sonquet/settings/setting_ranges.h"
 
 // The effect parameters an engine instance runs at, in user units, and the
 // ranges a plug-in offers: those of the configuration dialogs (and of the
@@ -13,10 +13,10 @@ namespace sonquet::adapters {
 
 enum class Effect { kBassBoost, kVariableFilters };
 
-inline constexpr int32_t kMinFrequencyHz = ui::kLowestSliderFrequencyHz;
-inline constexpr int32_t kMaxFrequencyHz = ui::kHighestSliderFrequencyHz;
-inline constexpr int32_t kMinGainDb = -ui::kGainSliderOffset;
-inline constexpr int32_t kMaxGainDb = ui::kGainSliderMax - ui::kGainSliderOffset;
+inline constexpr int32_t kMinFrequencyHz = settings::kMinFrequencyHz;
+inline constexpr int32_t kMaxFrequencyHz = settings::kMaxFrequencyHz;
+inline constexpr int32_t kMinGainDb = settings::kMinGainDb;
+inline constexpr int32_t kMaxGainDb = settings::kMaxGainDb;
 inline constexpr int32_t kMinType = static_cast<int32_t>(dsp::FilterType::kGlobalPreamp);
 inline constexpr int32_t kMaxType = static_cast<int32_t>(dsp::FilterType::kPeaking);
 // The lowest Q offered: the store keeps Q in hundredths, loaded as

@@ -4,7 +4,7 @@
 
 // Exact helpers on the IEEE-754 binary64 encoding.
 
-namespace sonquet::platform::math_internal {
+namespace sonquet::math::internal {
 
 inline constexpr uint64_t kSignMask = 0x8000000000000000u;
 inline constexpr uint64_t kExponentMask = 0x7FF0000000000000u;
@@ -48,4 +48,4 @@ inline double RoundToInteger(double x) {
   return (x + kShifter) - kShifter;
 }
 
-}  // namespace sonquet::platform::math_internal
+}  // namespace sonquet::math::internal

@@ -1,10 +1,10 @@
 #include "bits.h"
 #include "double_double.h"
 #include "exp_log_kernels.h"
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
-namespace sonquet::platform {
-namespace math_internal {
+namespace sonquet::math {
+namespace internal {
 namespace {
 
 constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;
@@ -45,10 +45,10 @@ DoubleDouble LogOfPositive(double x) {
   return Add(exponentPart, LogOfMantissa(m));
 }
 
-}  // namespace math_internal
+}  // namespace internal
 
 double Log(double x) {
-  using namespace math_internal;
+  using namespace internal;
   if (IsNaN(x)) return x + x;
   if (x < 0.0) return QuietNaN();
   if (x == 0.0) return -Infinity();
@@ -56,4 +56,4 @@ double Log(double x) {
   return LogOfPositive(x).hi;
 }
 
-}  // namespace sonquet::platform
+}  // namespace sonquet::math

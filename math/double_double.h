@@ -6,7 +6,7 @@
 // (no fused multiply-add), so results are the same on every IEEE-754 target.
 // Splitting overflows above about 2^996; callers keep operands well below.
 
-namespace sonquet::platform::math_internal {
+namespace sonquet::math::internal {
 
 struct DoubleDouble {
   double hi;
@@ -88,4 +88,4 @@ inline DoubleDouble Divide(DoubleDouble a, DoubleDouble b) {
   return Add(FastTwoSum(q1, q2), q3);
 }
 
-}  // namespace sonquet::platform::math_internal
+}  // namespace sonquet::math::internal

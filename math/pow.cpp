@@ -5,12 +5,12 @@
 #include "double_double.h"
 #include "exact_power.h"
 #include "exp_log_kernels.h"
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
-namespace sonquet::platform {
+namespace sonquet::math {
 namespace {
 
-using namespace math_internal;
+using namespace internal;
 
 enum class ExponentKind { kNotInteger, kEvenInteger, kOddInteger };
 
@@ -61,4 +61,4 @@ double Pow(double x, double y) {
   return negate ? -result : result;
 }
 
-}  // namespace sonquet::platform
+}  // namespace sonquet::math

@@ -6,7 +6,7 @@
 #include "bits.h"
 #include "double_double.h"
 
-namespace sonquet::platform::math_internal {
+namespace sonquet::math::internal {
 namespace {
 
 constexpr int kMinNormalExponent = -1022;
@@ -76,4 +76,4 @@ std::optional<double> ExactPower(double x, double y) {
   return RoundScaled(power, base.exponent * n);  // |exponent * n| <= 1074 * 64
 }
 
-}  // namespace sonquet::platform::math_internal
+}  // namespace sonquet::math::internal

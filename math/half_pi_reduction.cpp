@@ -5,7 +5,7 @@
 
 #include "bits.h"
 
-namespace sonquet::platform::math_internal {
+namespace sonquet::math::internal {
 namespace {
 
 // The first 1280 bits of 2/pi, most significant first. x = m * 2^e needs the
@@ -94,4 +94,4 @@ HalfPiReduction ReduceByHalfPi(double x) {
   return {Multiply(fraction, kHalfPi), quadrant & 3};
 }
 
-}  // namespace sonquet::platform::math_internal
+}  // namespace sonquet::math::internal

@@ -1,10 +1,10 @@
 #include <cmath>
 
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
-namespace sonquet::platform {
+namespace sonquet::math {
 
 // IEEE-754 requires sqrt to be correctly rounded, so every target agrees.
 double Sqrt(double x) { return std::sqrt(x); }
 
-}  // namespace sonquet::platform
+}  // namespace sonquet::math

@@ -2,7 +2,7 @@
 
 #include "double_double.h"
 
-namespace sonquet::platform::math_internal {
+namespace sonquet::math::internal {
 
 // x = quadrant * pi/2 + remainder (mod 2 pi), |remainder| <= pi/4.
 struct HalfPiReduction {
@@ -15,4 +15,4 @@ struct HalfPiReduction {
 // a multiple of pi/2.
 HalfPiReduction ReduceByHalfPi(double x);
 
-}  // namespace sonquet::platform::math_internal
+}  // namespace sonquet::math::internal

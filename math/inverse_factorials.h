@@ -3,7 +3,7 @@
 
 #include "double_double.h"
 
-namespace sonquet::platform::math_internal {
+namespace sonquet::math::internal {
 
 // 1/n! for n = 0..30 to about 106 bits: the Taylor coefficients shared by
 // exp, sin and cos. Each entry is the nearest double and the nearest double
@@ -42,4 +42,4 @@ inline constexpr std::array<DoubleDouble, 31> kInverseFactorials{{
     {0x1.3932c5047d60ep-108, 0x1.832b7b530a627p-162},  // 1/30!
 }};
 
-}  // namespace sonquet::platform::math_internal
+}  // namespace sonquet::math::internal

@@ -4,7 +4,7 @@
 
 // Kernels shared by Exp, Log and Pow.
 
-namespace sonquet::platform::math_internal {
+namespace sonquet::math::internal {
 
 // ln 2 in three parts. The first two have at most 42 significant bits, so
 // their products with any exponent up to 2^11 are exact.
@@ -19,4 +19,4 @@ double ExpOfDoubleDouble(DoubleDouble y);
 // ln x to about 104 bits for finite x > 0 (subnormals included).
 DoubleDouble LogOfPositive(double x);
 
-}  // namespace sonquet::platform::math_internal
+}  // namespace sonquet::math::internal

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace sonquet::platform::math_internal {
+namespace sonquet::math::internal {
 
 // x^y for finite x > 0 when the exact value is a dyadic rational that can be
 // found cheaply: x a power of two with an integer x-exponent times y, or y an
@@ -12,4 +12,4 @@ namespace sonquet::platform::math_internal {
 // path cannot break reliably.
 std::optional<double> ExactPower(double x, double y);
 
-}  // namespace sonquet::platform::math_internal
+}  // namespace sonquet::math::internal

@@ -2,12 +2,12 @@
 #include "double_double.h"
 #include "half_pi_reduction.h"
 #include "inverse_factorials.h"
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
-namespace sonquet::platform {
+namespace sonquet::math {
 namespace {
 
-using namespace math_internal;
+using namespace internal;
 
 // Largest double below pi/4: no reduction needed up to here.
 constexpr double kQuarterPi = 0x1.921fb54442d18p-1;
@@ -71,4 +71,4 @@ double Cos(double x) {
   return SinOfQuadrantShifted(magnitude, 1);
 }
 
-}  // namespace sonquet::platform
+}  // namespace sonquet::math

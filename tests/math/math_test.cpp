@@ -1,4 +1,4 @@
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace sp = sonquet::platform;
+namespace sp = sonquet::math;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

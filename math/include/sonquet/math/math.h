@@ -10,7 +10,7 @@
 // astronomically rare cases; NaN, infinities, zeros and subnormals follow
 // C99 Annex F.
 
-namespace sonquet::platform {
+namespace sonquet::math {
 
 double Sin(double x);
 double Cos(double x);  // Sin and Cos: exact reduction for every finite x
@@ -24,4 +24,4 @@ double Sqrt(double x);
 int32_t TruncateToInt32(double x);  // toward zero
 int32_t RoundToInt32(double x);     // to nearest, halves away from zero
 
-}  // namespace sonquet::platform
+}  // namespace sonquet::math

@@ -2,10 +2,10 @@
 #include "double_double.h"
 #include "exp_log_kernels.h"
 #include "inverse_factorials.h"
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
-namespace sonquet::platform {
-namespace math_internal {
+namespace sonquet::math {
+namespace internal {
 namespace {
 
 constexpr double kInverseLn2 = 0x1.71547652b82fep+0;
@@ -52,14 +52,14 @@ double ExpOfDoubleDouble(DoubleDouble y) {
   return ScaleIntoSubnormals(mantissa, exponent);
 }
 
-}  // namespace math_internal
+}  // namespace internal
 
 double Exp(double x) {
-  using namespace math_internal;
+  using namespace internal;
   if (IsNaN(x)) return x + x;
   if (x > 710.0) return Infinity();  // beyond ln(DBL_MAX) = 709.78...
   if (x < -746.0) return 0.0;        // below ln(DBL_TRUE_MIN / 2) = -745.13...
   return ExpOfDoubleDouble({x, 0.0});
 }
 
-}  // namespace sonquet::platform
+}  // namespace sonquet::math

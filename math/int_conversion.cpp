@@ -1,8 +1,8 @@
 #include <cstdint>
 
-#include "sonquet/platform/math.h"
+#include "sonquet/math/math.h"
 
-namespace sonquet::platform {
+namespace sonquet::math {
 
 namespace {
 constexpr double kInt32Limit = 2147483648.0;  // 2^31
@@ -24,4 +24,4 @@ int32_t RoundToInt32(double x) {
   return whole;
 }
 
-}  // namespace sonquet::platform
+}  // namespace sonquet::math
