@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reference_vectors.h"
+#include "response_check.h"
 #include "sample_step.h"
 #include "signals.h"
 
@@ -14,6 +15,10 @@ namespace sonquet::dsp {
 namespace {
 
 namespace vectors = test::reference;
+
+// The generated responses carry the same checksums as the default shelf.
+static_assert(vectors::kDefaultShelfResponses.mono.checksum == vectors::kDefaultShelfNoise.mono &&
+              vectors::kDefaultShelfResponses.stereo.checksum == vectors::kDefaultShelfNoise.stereo);
 
 constexpr BassBoostParams kDefaultBoost{vectors::kDefaultFrequencyHz, vectors::kDefaultGainDb};
 constexpr int32_t kRate = vectors::kSampleRate;
@@ -48,8 +53,8 @@ TEST(BassBoostDesign, DefaultShelfNoiseChecksumsStandForEveryWord) {
     BiquadState state;
     std::vector<int16_t> output = noise;
     BassBoostProcess(state, kDefaultBoost, output.data(), samples / channels, channels, 16, kRate);
-    EXPECT_EQ(vectors::Checksum(output), channels == 1 ? vectors::kDefaultShelfNoise.mono
-                                                       : vectors::kDefaultShelfNoise.stereo)
+    const vectors::NoiseResponses& expected = vectors::kDefaultShelfResponses;
+    EXPECT_TRUE(test::MatchesResponse(output, channels == 1 ? expected.mono : expected.stereo))
         << channels << " channels";
   }
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
 #include <vector>
 
 #include "reference_vectors.h"
+#include "response_check.h"
 #include "sample_step.h"
 #include "signals.h"
 #include "sonquet/dsp/bass_boost.h"
@@ -49,6 +51,21 @@ std::vector<int16_t> Vector(const std::array<int16_t, N>& samples) {
 }
 
 // Every worked design: the eight types at 1 kHz, 6 dB, Q 1, and a narrow Q.
+// The generated responses carry the same checksums as the worked designs.
+constexpr bool SameChecksums(const vectors::WorkedDesign& w, const vectors::NoiseResponses& r) {
+  return w.noise.mono == r.mono.checksum && w.noise.stereo == r.stereo.checksum;
+}
+static_assert(std::size(vectors::kWorkedTypeResponses) == std::size(vectors::kWorkedTypes));
+static_assert([] {
+  for (std::size_t type = 0; type < std::size(vectors::kWorkedTypes); ++type) {
+    if (!SameChecksums(vectors::kWorkedTypes[type], vectors::kWorkedTypeResponses[type])) {
+      return false;
+    }
+  }
+  return SameChecksums(vectors::kNarrowPeaking, vectors::kNarrowPeakingResponses);
+}());
+
+// kWorkedTypes, then kNarrowPeaking.
 std::vector<vectors::WorkedDesign> WorkedDesigns() {
   std::vector<vectors::WorkedDesign> designs(std::begin(vectors::kWorkedTypes),
                                              std::end(vectors::kWorkedTypes));
@@ -93,14 +110,19 @@ TEST(VariableFiltersDesign, WorkedNoiseChecksumsStandForEveryWordTheKernelReads)
   std::vector<int16_t> noise(vectors::kNoiseSamples);
   vectors::FillNoise(noise);
   const auto samples = static_cast<int32_t>(noise.size());
-  for (const vectors::WorkedDesign& w : WorkedDesigns()) {
+  const std::vector<vectors::WorkedDesign> designs = WorkedDesigns();
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    const vectors::WorkedDesign& w = designs[i];
     SCOPED_TRACE(testing::Message() << "type " << w.settings.type << ", Q " << w.settings.q);
+    const vectors::NoiseResponses& expected = i < std::size(vectors::kWorkedTypeResponses)
+                                                  ? vectors::kWorkedTypeResponses[i]
+                                                  : vectors::kNarrowPeakingResponses;
     for (int32_t channels : {1, 2}) {
       BiquadState state;
       std::vector<int16_t> output = noise;
       VariableFiltersProcess(state, Params(w.settings), output.data(), samples / channels, channels,
                              16, kRate);
-      EXPECT_EQ(vectors::Checksum(output), channels == 1 ? w.noise.mono : w.noise.stereo)
+      EXPECT_TRUE(test::MatchesResponse(output, channels == 1 ? expected.mono : expected.stereo))
           << channels << " channels";
     }
 
