@@ -549,10 +549,19 @@ TEST_F(HostKilled, LeavesNothingButAtMostOneCompleteOutput) {
   if (left.erase("out.wav") == 1) {
     EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").format.frames, clip.format.frames);
   }
-  EXPECT_TRUE(left.empty()) << left.size() << " left beside OUT, e.g. " << *left.begin();
+  // A kill between naming the finished output and renaming it may leave its
+  // hidden name; nothing else may stay, and the next run removes that.
+  for (const std::string& name : left) {
+    EXPECT_TRUE(name.starts_with(".sonquet-") && name.ends_with(".part"))
+        << name << " left beside OUT";
+  }
   const std::set<std::string> temporaries = Names(temporary_);
   EXPECT_TRUE(temporaries.empty())
       << temporaries.size() << " left in TMPDIR, e.g. " << *temporaries.begin();
+
+  ASSERT_EQ(Run(args).exitStatus, 0);
+  left = Names(work());
+  EXPECT_EQ(left, (std::set<std::string>{"long.wav", "out.wav"}));
 }
 
 }  // namespace
