@@ -17,8 +17,9 @@ namespace {
 namespace vectors = test::reference;
 
 // The generated responses carry the same checksums as the default shelf.
-static_assert(vectors::kDefaultShelfResponses.mono.checksum == vectors::kDefaultShelfNoise.mono &&
-              vectors::kDefaultShelfResponses.stereo.checksum == vectors::kDefaultShelfNoise.stereo);
+static_assert(vectors::kDefaultShelfResponses.mono.checksum == vectors::kDefaultShelfNoise.mono);
+static_assert(vectors::kDefaultShelfResponses.stereo.checksum ==
+              vectors::kDefaultShelfNoise.stereo);
 
 constexpr BassBoostParams kDefaultBoost{vectors::kDefaultFrequencyHz, vectors::kDefaultGainDb};
 constexpr int32_t kRate = vectors::kSampleRate;

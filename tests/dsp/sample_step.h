@@ -32,13 +32,17 @@ inline int16_t ReferenceStep(dsp::BiquadState& s, int ch, int16_t sample, Sum su
     case Sum::kLevel: acc = term(s.b0, x); break;
     case Sum::kSymmetric: acc = term(s.b0, x + x2) + term(s.b1, x1) + poles; break;
     case Sum::kBandpass: acc = term(s.b0, x - x2) + poles; break;
-    case Sum::kPeaking: acc = term(s.b0, x) + term(s.a1, x1 - y1) + term(s.b2, x2) - term(s.a2, y2); break;
+    case Sum::kPeaking:
+      acc = term(s.b0, x) + term(s.a1, x1 - y1) + term(s.b2, x2) - term(s.a2, y2);
+      break;
     case Sum::kSilence: break;
   }
   // Q24 down to sample x 256, taking the floor; y held within 32 bits.
   const int64_t y = std::clamp<int64_t>(static_cast<int64_t>(acc) >> 24, INT32_MIN, INT32_MAX);
-  s.x2[ch] = s.x1[ch], s.x1[ch] = static_cast<int32_t>(x);
-  s.y2[ch] = s.y1[ch], s.y1[ch] = static_cast<int32_t>(y);
+  s.x2[ch] = s.x1[ch];
+  s.x1[ch] = static_cast<int32_t>(x);
+  s.y2[ch] = s.y1[ch];
+  s.y1[ch] = static_cast<int32_t>(y);  // before the 16-bit saturation
   return static_cast<int16_t>(std::clamp<int64_t>(y >> 8, INT16_MIN, INT16_MAX));
 }
 

@@ -42,7 +42,8 @@ std::vector<int16_t> Response(const Case& c, int channels) {
   state.b1 = c.words.b1;
   state.b2 = c.words.b2;
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = test::ReferenceStep(state, static_cast<int>(i % static_cast<std::size_t>(channels)), samples[i], c.sum);
+    const auto channel = static_cast<int>(i % static_cast<std::size_t>(channels));
+    samples[i] = test::ReferenceStep(state, channel, samples[i], c.sum);
   }
   return samples;
 }
