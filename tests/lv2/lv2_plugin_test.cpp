@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exported_symbols.h"
+#include "peaking_reference.h"
 #include "signals.h"
 #include "sonquet/dsp/variable_filters.h"
 
@@ -136,17 +137,8 @@ TEST_F(Lv2PluginTest, TheLowestQDesignsAsTheQItNames) {
   descriptor->run(instance, static_cast<uint32_t>(samples.size()));
   descriptor->cleanup(instance);
 
-  // 11 hundredths as the store loads them.
-  const double namedQ = static_cast<double>(11.0f * 0.01f);
-  std::vector<int16_t> reference = noise;
-  dsp::BiquadState state;
-  dsp::VariableFiltersProcess(state, {1000, 6, 7, namedQ}, reference.data(),
-                              static_cast<int32_t>(reference.size()), 1, 16, kRate);
-  std::vector<int16_t> fallback = noise;
-  dsp::BiquadState fallbackState;
-  dsp::VariableFiltersProcess(fallbackState, {1000, 6, 7, 1.0}, fallback.data(),
-                              static_cast<int32_t>(fallback.size()), 1, 16, kRate);
-  ASSERT_NE(reference, fallback);
+  const std::vector<int16_t> reference = test::PeakingAt(noise, test::kLowestLoadedQ, kRate);
+  ASSERT_NE(reference, test::PeakingAt(noise, 1.0, kRate));
   for (size_t i = 0; i < samples.size(); ++i) {
     ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
   }
