@@ -13,6 +13,7 @@
 
 #include "host_fixture.h"
 #include "scoped_environment.h"
+#include "wav_header.h"
 
 namespace sonquet::test {
 namespace {
@@ -180,20 +181,6 @@ TEST_F(HostCommands, FailedDemoLeavesNoFolder) {
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
-// A header for 16-bit stereo WAV with a data chunk longer than what is sent:
-// the host keeps reading until the writer closes.
-std::string WavHeader(uint32_t dataBytes) {
-  auto word = [](uint32_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
-                       static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-  };
-  auto half = [](uint16_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
-  };
-  return "RIFF" + word(36 + dataBytes) + "WAVEfmt " + word(16) + half(1) + half(2) +
-         word(44100) + word(44100 * 4) + half(4) + half(16) + "data" + word(dataBytes);
-}
-
 TEST_F(HostCommands, InterruptedRunLeavesNoOutput) {
   const std::filesystem::path fifo = work() / "in.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -201,7 +188,7 @@ TEST_F(HostCommands, InterruptedRunLeavesNoOutput) {
   const pid_t host = StartHost({"process", fifo.string(), At("out.wav"), "--block", "64"}, logs);
 
   std::ofstream writer(fifo, std::ios::binary);  // opens once the host reads
-  writer << WavHeader(1u << 30) << std::string(64 * 4 * 20, '\1');
+  writer << StereoWavHeader(1u << 30) << std::string(64 * 4 * 20, '\1');
   writer.flush();
   // The host is running once it holds its output open: an unnamed file in
   // the work folder (or a hidden one where the file system has none).

@@ -22,23 +22,10 @@
 
 #include "host_fixture.h"
 #include "scoped_environment.h"
+#include "wav_header.h"
 
 namespace sonquet::test {
 namespace {
-
-// A header for 16-bit stereo WAV with a data chunk longer than what is sent:
-// the host keeps reading until the writer closes.
-std::string WavHeader(uint32_t dataBytes) {
-  auto word = [](uint32_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
-                       static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-  };
-  auto half = [](uint16_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
-  };
-  return "RIFF" + word(36 + dataBytes) + "WAVEfmt " + word(16) + half(1) + half(2) +
-         word(44100) + word(44100 * 4) + half(4) + half(16) + "data" + word(dataBytes);
-}
 
 // Polls until `done` or about ten seconds have passed; returns `done()`.
 template <typename Condition>
@@ -69,7 +56,7 @@ class HostInterruption : public HostTest {
     EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const pid_t host = StartHost({"process", fifo.string(), At("out.wav"), "--block", "64"}, logs);
     feed_.open(fifo, std::ios::binary);  // opens once the host reads
-    feed_ << WavHeader(1u << 30) << std::string(64 * 4 * 20, '\1');
+    feed_ << StereoWavHeader(1u << 30) << std::string(64 * 4 * 20, '\1');
     feed_.flush();
     EXPECT_TRUE(WaitUntil([&] { return HoldsOutputOpen(host); })) << "the run never started";
     return host;
