@@ -160,7 +160,7 @@ std::optional<SignalKind> SignalKindNamed(std::string_view name) {
 
 SignalSource::SignalSource(SignalKind kind, const SignalOptions& options,
                            const GenerationCheckpoint& checkpoint)
-    : kind_(kind), options_(options),
+    : options_(options),
       frames_(std::max<int64_t>(0, std::llround(options.seconds * options.sampleRate))) {
   // The level needs the whole signal's peak: one pass to find it, and the
   // signal made again as it is read.

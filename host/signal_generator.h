@@ -50,7 +50,6 @@ class SignalSource {
 
  private:
   class Voice;
-  SignalKind kind_;
   SignalOptions options_;
   int64_t frames_;
   int64_t made_ = 0;
