@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host_fixture.h"
@@ -40,17 +43,23 @@ class TerminalSession {
 
   std::string Screen() { return Capture("tmux -L " + socket_ + " capture-pane -p -t host"); }
 
-  // Waits until the screen shows `text` (the host draws asynchronously);
-  // returns the last screen either way.
-  std::string WaitFor(const std::string& text) {
+  // Waits until the screen shows every one of `texts` (the host draws
+  // asynchronously, and a capture may catch a screen half drawn); returns
+  // the last screen either way.
+  std::string WaitFor(std::initializer_list<std::string_view> texts) {
     std::string screen;
     for (int attempt = 0; attempt < 400; ++attempt) {
       screen = Screen();
-      if (screen.find(text) != std::string::npos) break;
+      if (std::ranges::all_of(texts, [&](std::string_view text) {
+            return screen.find(text) != std::string::npos;
+          })) {
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return screen;
   }
+  std::string WaitFor(std::string_view text) { return WaitFor({text}); }
 
  private:
   void Tmux(const std::string& arguments) {
@@ -77,7 +86,8 @@ bool Shows(const std::string& screen, const std::string& text) {
 TEST_F(ConfigureTest, KeysMoveTheControlsAndClosingSaves) {
   Store(60, 15, 70, 5);
   TerminalSession terminal("configure variable-filters", store().string());
-  std::string screen = terminal.WaitFor("Lowshelf (Bass Boost)");
+  std::string screen =
+      terminal.WaitFor({"Lowshelf (Bass Boost)", "Adjust Filter", "Freq: 60Hz", "Boost: 15dB"});
   EXPECT_TRUE(Shows(screen, "Adjust Filter")) << screen;
   EXPECT_TRUE(Shows(screen, "Freq: 60Hz")) << screen;
   EXPECT_TRUE(Shows(screen, "Boost: 15dB")) << screen;
@@ -106,7 +116,7 @@ TEST_F(ConfigureTest, KeysMoveTheControlsAndClosingSaves) {
 TEST_F(ConfigureTest, ShiftTabGoesBackAndPagesMoveAFifthOfTheSlider) {
   Store(20, 15, 70, 5);
   TerminalSession terminal("configure variable-filters", store().string());
-  std::string screen = terminal.WaitFor("Lowshelf (Bass Boost)");
+  std::string screen = terminal.WaitFor({"Lowshelf (Bass Boost)", "Freq: 20Hz"});
   EXPECT_TRUE(Shows(screen, "Freq: 20Hz")) << screen;
 
   terminal.Keys("NPage");  // position 0 to 1400
@@ -136,7 +146,8 @@ TEST_F(ConfigureTest, ShiftTabGoesBackAndPagesMoveAFifthOfTheSlider) {
 TEST_F(ConfigureTest, ClosingAtOnceKeepsTheStoredValues) {
   Store(1000, -6, 250, 7);
   TerminalSession terminal("configure bass-boost", store().string());
-  const std::string screen = terminal.WaitFor("Boost: -6dB");
+  const std::string screen =
+      terminal.WaitFor({"Boost: -6dB", "Adjust Boost", "Frequency: 1000Hz", "Esc/q: close"});
   EXPECT_TRUE(Shows(screen, "Adjust Boost")) << screen;
   EXPECT_TRUE(Shows(screen, "Frequency: 1000Hz")) << screen;
   // What closing does, where the keys are named.
