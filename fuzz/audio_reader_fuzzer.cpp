@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audio_file.h"
-#include "host_error.h"
+#include "base/host_error.h"
+#include "io/audio_file.h"
 
 namespace {
 

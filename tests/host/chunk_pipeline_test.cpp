@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "chunk_pipeline.h"
+#include "io/chunk_pipeline.h"
 
 namespace sonquet::host {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "audio_file.h"
 #include "host_runner.h"
-#include "signal_generator.h"
+#include "io/audio_file.h"
+#include "io/signal_generator.h"
 #include "temp_registry.h"
 
 namespace sonquet::test {

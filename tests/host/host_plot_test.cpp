@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "module_design.h"
-#include "plot_frequencies.h"
-#include "plot_run.h"
-#include "plugin_library.h"
-#include "response_measurement.h"
-#include "response_plot.h"
+#include "plot/module_design.h"
+#include "plot/plot_frequencies.h"
+#include "commands/plot_run.h"
+#include "plugin/plugin_library.h"
+#include "plot/response_measurement.h"
+#include "plot/response_plot.h"
 #include "sonquet/plugin/dsp_module.h"
 #include "sonquet/settings/settings_store.h"
 #include "temp_registry.h"

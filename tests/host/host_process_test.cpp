@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host_fixture.h"
-#include "run_report.h"
+#include "commands/run_report.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/biquad_state.h"
 #include "sonquet/dsp/variable_filters.h"

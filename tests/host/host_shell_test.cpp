@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host_runner.h"
-#include "output_types.h"
+#include "io/output_types.h"
 
 namespace sonquet::test {
 namespace {

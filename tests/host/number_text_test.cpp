@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "number_text.h"
+#include "base/number_text.h"
 
 namespace sonquet::test {
 namespace {

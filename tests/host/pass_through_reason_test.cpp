@@ -6,7 +6,7 @@
 
 #include "sonquet/dsp/filter_type.h"
 #include "sonquet/plugin/dsp_module.h"
-#include "unstable_filter_warning.h"
+#include "plot/unstable_filter_warning.h"
 
 namespace sonquet::test {
 namespace {

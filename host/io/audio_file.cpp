@@ -1,0 +1,139 @@
+#include "io/audio_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/host_error.h"
+#include "sonquet/adapters/pcm16.h"
+
+namespace sonquet::host {
+namespace {
+
+// Samples converted, or gathered, at a time: buffers of one size whatever
+// the channels.
+constexpr int64_t kPieceSamples = 1 << 16;
+
+// How a file is named in messages: as the user gave it.
+std::string Name(const std::filesystem::path& path) { return path.string(); }
+
+}  // namespace
+
+AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
+  // Opened here rather than by libsndfile so a missing or unreadable file is
+  // reported with the system's own reason.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw RuntimeFailure(Name(path) + ": cannot open: " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw RuntimeFailure(Name(path) + ": is a directory, not an audio file");
+  }
+  SF_INFO sfInfo{};
+  if (const std::optional<int64_t> sizeOffset = OverstatedAuSizeOffset(fd)) {
+    // Read as "size unknown", libsndfile takes what is there, as sox does.
+    patched_ = std::make_unique<HeaderPatchedFile>(fd, *sizeOffset,
+                                                   HeaderPatchedFile::Patch{0xFF, 0xFF, 0xFF, 0xFF});
+    file_ = patched_->Open(&sfInfo);
+  } else {
+    file_ = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
+    // libsndfile does not close the descriptor when the open fails.
+    if (file_ == nullptr) ::close(fd);
+  }
+  if (file_ == nullptr) {
+    throw RuntimeFailure(Name(path) + ": not a readable audio file: " + sf_strerror(nullptr));
+  }
+  if (sfInfo.channels <= 0 || sfInfo.samplerate <= 0) {
+    sf_close(file_);
+    file_ = nullptr;
+    throw RuntimeFailure(Name(path) + ": unsupported audio file: no channels or no sample rate");
+  }
+  // Ogg and Opus streams without their end report the largest count.
+  format_.frames = sfInfo.frames > 0 && sfInfo.frames < SF_COUNT_MAX ? sfInfo.frames : 0;
+  format_.sampleRate = sfInfo.samplerate;
+  format_.channels = sfInfo.channels;
+  const int encoding = sfInfo.format & SF_FORMAT_SUBMASK;
+  floatSamples_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
+  // The descriptor is libsndfile's now, but pread leaves its position be.
+  stated_ = ReadStatedLength(fd, sfInfo);
+}
+
+AudioReader::~AudioReader() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
+  sf_count_t got = 0;
+  if (floatSamples_) {
+    // In pieces of a fixed size, so that a large request takes no more
+    // memory than the samples it fills.
+    const int64_t pieceFrames = std::max<int64_t>(1, kPieceSamples / format_.channels);
+    floatBuffer_.resize(static_cast<size_t>(std::min(frames, pieceFrames) * format_.channels));
+    while (got < frames) {
+      const sf_count_t piece =
+          sf_readf_double(file_, floatBuffer_.data(), std::min(pieceFrames, frames - got));
+      if (piece <= 0) break;
+      int16_t* out = samples + got * format_.channels;
+      const auto count = static_cast<size_t>(piece * format_.channels);
+      for (size_t i = 0; i < count; ++i) out[i] = adapters::Pcm16FromFloat(floatBuffer_[i]);
+      got += piece;
+    }
+  } else {
+    got = sf_readf_short(file_, samples, frames);
+  }
+  if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
+    throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
+  }
+  framesRead_ += got;
+  return got;
+}
+
+std::string AudioReader::ShortfallWarning() const {
+  const std::string prefix = "warning: " + Name(path_) + ": premature end of file: ";
+  const std::string suffix = "; all of those are processed";
+  if (stated_.endMissing) {
+    return prefix + "the stream stops before its last page, after " +
+           std::to_string(framesRead_) + " frames" + suffix;
+  }
+  if (framesRead_ >= stated_.frames) return {};
+  return prefix + "the header promises " + std::to_string(stated_.frames) +
+         " frames, the file holds " + std::to_string(framesRead_) + suffix;
+}
+
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(a, b, error);
+  return !error && same;
+}
+
+AudioData ReadAudioFile(const std::filesystem::path& path) {
+  AudioReader reader(path);
+  AudioData data;
+  data.format = reader.format();
+  const int64_t chunkFrames = std::max<int64_t>(1, kPieceSamples / data.format.channels);
+  std::vector<int16_t> chunk(static_cast<size_t>(chunkFrames * data.format.channels));
+  for (int64_t got; (got = reader.Read(chunk.data(), chunkFrames)) > 0;) {
+    data.samples.insert(data.samples.end(), chunk.begin(),
+                        chunk.begin() + got * data.format.channels);
+  }
+  data.format.frames = static_cast<int64_t>(data.samples.size()) / data.format.channels;
+  return data;
+}
+
+void WriteAudioFile(const std::filesystem::path& path, const AudioData& data) {
+  const int64_t frames = static_cast<int64_t>(data.samples.size()) / data.format.channels;
+  AudioWriter writer(path, data.format.sampleRate, data.format.channels);
+  writer.Write(data.samples.data(), frames);
+  writer.Commit();
+}
+
+}  // namespace sonquet::host

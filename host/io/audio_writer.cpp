@@ -1,0 +1,265 @@
+#include "io/audio_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "base/host_error.h"
+#include "base/interruption.h"
+
+namespace sonquet::host {
+namespace {
+
+OutputSink& Sink(void* data) { return *static_cast<OutputSink*>(data); }
+
+sf_count_t SinkLength(void* data) {
+  OutputSink& sink = Sink(data);
+  if (sink.direct) return sink.position;
+  struct stat info {};
+  return ::fstat(sink.fd, &info) == 0 ? info.st_size : -1;
+}
+
+sf_count_t SinkSeek(sf_count_t offset, int whence, void* data) {
+  OutputSink& sink = Sink(data);
+  if (!sink.direct) return ::lseek(sink.fd, offset, whence);
+  const sf_count_t target = whence == SEEK_CUR ? sink.position + offset : offset;
+  if (whence == SEEK_END || target != sink.position) {
+    errno = ESPIPE;
+    return -1;
+  }
+  return sink.position;
+}
+
+sf_count_t SinkRead(void* buffer, sf_count_t count, void* data) {
+  OutputSink& sink = Sink(data);
+  if (sink.direct) return 0;
+  const ssize_t got = ::read(sink.fd, buffer, static_cast<size_t>(count));
+  return got < 0 ? 0 : got;
+}
+
+sf_count_t WriteAll(OutputSink& sink, const char* bytes, sf_count_t count) {
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t wrote = ::write(sink.fd, bytes + done, static_cast<size_t>(count - done));
+    // A signal that would end the host ends a write to a stalled reader too.
+    if (wrote < 0 && errno == EINTR && PendingInterruption() == 0) continue;
+    if (wrote <= 0) {
+      if (sink.error == 0) sink.error = wrote < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += wrote;
+  }
+  return done;
+}
+
+sf_count_t SinkWrite(const void* buffer, sf_count_t count, void* data) {
+  OutputSink& sink = Sink(data);
+  const auto* bytes = static_cast<const char*>(buffer);
+  sf_count_t done = 0;
+  if (sink.header.empty()) {
+    done = WriteAll(sink, bytes, count);
+  } else {
+    // The header goes out with the first samples in one write: a reader
+    // that knows a stream by its first read (sox) then finds both.
+    std::string first = std::exchange(sink.header, {});
+    const auto headerBytes = static_cast<sf_count_t>(first.size());
+    first.append(bytes, static_cast<size_t>(count));
+    done = std::max<sf_count_t>(0, WriteAll(sink, first.data(), headerBytes + count) - headerBytes);
+  }
+  sink.position += done;
+  return done;
+}
+
+sf_count_t SinkTell(void* data) {
+  OutputSink& sink = Sink(data);
+  return sink.direct ? sink.position : ::lseek(sink.fd, 0, SEEK_CUR);
+}
+
+SF_VIRTUAL_IO gSinkIo = {SinkLength, SinkSeek, SinkRead, SinkWrite, SinkTell};
+
+void PutLittle(std::string& bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+void PutBig(std::string& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// The lengths a stream's header gives, which it cannot know: all ones for
+// AU, as its format defines; for WAV the value sox writes to a pipe, which
+// sox then reads to the end of the stream without a warning.
+constexpr uint32_t kUnknownAuLength = 0xFFFFFFFF;
+constexpr uint32_t kUnknownWavLength = 0x7FFFF000;
+constexpr uint32_t kWavHeaderBytesAfterRiffLength = 36;
+
+// The header of a stream whose length is not known when it starts; the
+// samples follow as raw PCM of the container's byte order.
+std::string StreamHeader(const OutputType& type, int32_t sampleRate, int32_t channels) {
+  const auto rate = static_cast<uint32_t>(sampleRate);
+  const auto count = static_cast<uint32_t>(channels);
+  std::string bytes;
+  if (type.name == "wav") {
+    bytes += "RIFF";
+    PutLittle(bytes, kUnknownWavLength + kWavHeaderBytesAfterRiffLength, 4);
+    bytes += "WAVEfmt ";
+    PutLittle(bytes, 16, 4);
+    PutLittle(bytes, 1, 2);  // integer PCM
+    PutLittle(bytes, count, 2);
+    PutLittle(bytes, rate, 4);
+    PutLittle(bytes, rate * count * 2, 4);
+    PutLittle(bytes, count * 2, 2);
+    PutLittle(bytes, 16, 2);
+    bytes += "data";
+    PutLittle(bytes, kUnknownWavLength, 4);
+  } else if (type.name == "au") {
+    bytes += ".snd";
+    PutBig(bytes, 28);  // where the samples start
+    PutBig(bytes, kUnknownAuLength);
+    PutBig(bytes, 3);  // 16-bit linear PCM
+    PutBig(bytes, rate);
+    PutBig(bytes, count);
+    PutBig(bytes, 0);  // an empty note: the format asks for at least four bytes
+  }
+  return bytes;
+}
+
+int StreamSampleFormat(const OutputType& type) {
+  const int endian = type.name == "au" ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
+  return SF_FORMAT_RAW | SF_FORMAT_PCM_16 | endian;
+}
+
+}  // namespace
+
+AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputType& type,
+                         int32_t sampleRate, int32_t channels, bool force)
+    : type_(type),
+      channels_(channels),
+      writtenSampleRate_(WrittenSampleRate(type, sampleRate, channels, destination)),
+      target_(destination, force) {
+  const std::string name = destination.string();
+  if (target_.direct() && !type.streamable) {
+    throw UsageError(name + ": a stream, device or FIFO takes only wav, au or raw, not " +
+                     std::string(type.name) + " (see --output-type)");
+  }
+  SF_INFO info{};
+  info.samplerate = writtenSampleRate_;
+  info.channels = channels;
+  info.format = type.format;
+  if (sf_format_check(&info) == SF_FALSE) {
+    throw RuntimeFailure(name + ": this file type cannot hold " + std::to_string(channels) +
+                         " channels at " + std::to_string(sampleRate) + " Hz");
+  }
+  if (writtenSampleRate_ != sampleRate) {
+    resampler_ = std::make_unique<OutputResampler>(sampleRate, writtenSampleRate_, channels);
+  }
+  sink_.fd = target_.fd();
+  sink_.direct = target_.direct();
+  if (sink_.direct) {
+    // libsndfile sees a stream of samples alone; the sink puts the header
+    // before them.
+    sink_.header = StreamHeader(type, sampleRate, channels);
+    info.format = StreamSampleFormat(type);
+  }
+  file_ = sf_open_virtual(&gSinkIo, SFM_WRITE, &info, &sink_);
+  if (file_ == nullptr) {
+    throw RuntimeFailure(name + ": cannot write: " + sf_strerror(nullptr));
+  }
+}
+
+AudioWriter::AudioWriter(const std::filesystem::path& destination, int32_t sampleRate,
+                         int32_t channels)
+    : AudioWriter(destination, ChooseOutputType(destination, ""), sampleRate, channels) {}
+
+AudioWriter::~AudioWriter() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+void AudioWriter::ThrowWriteFailure(const std::string& what) const {
+  const std::string reason = sink_.error != 0 ? std::strerror(sink_.error) : "short write";
+  throw RuntimeFailure(target_.destination().string() + ": " + what + ": " + reason);
+}
+
+bool AudioWriter::EncodeFloat(const float* samples, int64_t frames) {
+  // libsndfile takes a non-const buffer but does not change it.
+  return sf_writef_float(file_, const_cast<float*>(samples), frames) == frames;
+}
+
+bool AudioWriter::Encode(const int16_t* samples, int64_t frames) {
+  if (resampler_) {
+    bool encoded = true;
+    resampler_->Process(samples, frames, [&](const float* output, int64_t outputFrames) {
+      encoded = encoded && EncodeFloat(output, outputFrames);
+    });
+    return encoded;
+  }
+  if (type_.name != "mp3") {
+    return sf_writef_short(file_, const_cast<int16_t*>(samples), frames) == frames;
+  }
+  // libsndfile 1.2.0 encodes 16-bit stereo MP3 frames as noise; its 32-bit
+  // path is sound, and a 16-bit sample shifted up is the same value there.
+  wide_.resize(static_cast<size_t>(frames * channels_));
+  std::transform(samples, samples + wide_.size(), wide_.begin(),
+                 [](int16_t sample) { return static_cast<int32_t>(sample) * 65536; });
+  return sf_writef_int(file_, wide_.data(), frames) == frames;
+}
+
+void AudioWriter::Write(const int16_t* samples, int64_t frames) {
+  const bool encoded = Encode(samples, frames);
+  frames_ += frames;
+  if (!encoded || sink_.error != 0) {
+    if (sink_.error != 0) ThrowWriteFailure("write failed");
+    throw RuntimeFailure(target_.destination().string() + ": write failed: " +
+                         sf_strerror(file_));
+  }
+}
+
+void AudioWriter::StartWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Every dirty page of the file not yet on its way out. Its result does not
+  // matter: a failed write-out surfaces where it would have anyway.
+  if (!sink_.direct) (void)::sync_file_range(sink_.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+void AudioWriter::Commit() {
+  // FLAC writes its header with the first samples: without any, only
+  // asking for the header gives a file at all.
+  if (frames_ == 0 && type_.name == "flac") sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  if (resampler_) {
+    bool encoded = true;
+    resampler_->Flush([&](const float* output, int64_t outputFrames) {
+      encoded = encoded && EncodeFloat(output, outputFrames);
+    });
+    if (sink_.error != 0) ThrowWriteFailure("write failed");
+    if (!encoded) {
+      throw RuntimeFailure(target_.destination().string() + ": write failed: " +
+                           sf_strerror(file_));
+    }
+  }
+  // Closing flushes the encoder and finishes the header: it can fail too,
+  // and some encoders report their failed writes only to the sink.
+  const int closeStatus = sf_close(std::exchange(file_, nullptr));
+  // A stream without samples is its header alone.
+  if (!sink_.header.empty()) SinkWrite("", 0, &sink_);
+  if (sink_.error != 0) ThrowWriteFailure("cannot finish the file");
+  if (closeStatus != 0) {
+    throw RuntimeFailure(target_.destination().string() + ": cannot finish the file: " +
+                         sf_error_number(closeStatus));
+  }
+  // With no audio some types give no file that anything reads back, so none
+  // is made.
+  if (frames_ == 0 && !type_.canBeEmpty) {
+    throw RuntimeFailure(target_.destination().string() +
+                         ": the input has no audio, and a file of type " +
+                         std::string(type_.name) + " cannot be empty; nothing written");
+  }
+  target_.Commit();
+}
+
+}  // namespace sonquet::host

@@ -1,0 +1,69 @@
+#pragma once
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/output_resampler.h"
+#include "io/output_target.h"
+#include "io/output_types.h"
+
+namespace sonquet::host {
+
+// What libsndfile's writes reach: the target's descriptor, with the first
+// failed write kept, since some encoders drop the write's result and
+// sf_close reports success over a truncated file.
+struct OutputSink {
+  int fd = -1;
+  bool direct = false;    // written in order; seeking only to where it is
+  sf_count_t position = 0;  // bytes written, when direct
+  int error = 0;            // errno of the first failed write
+  std::string header;       // a stream's header, not yet written
+};
+
+// Encodes 16-bit samples into OUT (see OutputTarget for how the bytes get
+// there). Direct targets get the streamable types only: WAV and AU with an
+// unknown length in their headers, or raw samples. A type that cannot hold
+// the samples' rate or channels is refused before OUT is opened; one that
+// resamples them gets them at its own rate.
+class AudioWriter {
+ public:
+  AudioWriter(const std::filesystem::path& destination, const OutputType& type,
+              int32_t sampleRate, int32_t channels, bool force = false);
+  // The type OUT's extension names.
+  AudioWriter(const std::filesystem::path& destination, int32_t sampleRate, int32_t channels);
+  ~AudioWriter();
+  AudioWriter(const AudioWriter&) = delete;
+  AudioWriter& operator=(const AudioWriter&) = delete;
+
+  // Hz: the samples' rate, or the one the type resamples them to.
+  int32_t writtenSampleRate() const { return writtenSampleRate_; }
+
+  void Write(const int16_t* samples, int64_t frames);
+  // Starts the system's write-out of what has been written so far, without
+  // waiting for it. Advisory: it changes nothing the file system promises.
+  void StartWriteback();
+  void Commit();
+
+ private:
+  [[noreturn]] void ThrowWriteFailure(const std::string& what) const;
+  // False when the encoder took fewer frames than it was given.
+  bool Encode(const int16_t* samples, int64_t frames);
+  bool EncodeFloat(const float* samples, int64_t frames);
+
+  // Checked before the target is opened, so declared before it.
+  const OutputType& type_;
+  int32_t channels_;
+  int32_t writtenSampleRate_;
+  OutputTarget target_;
+  std::unique_ptr<OutputResampler> resampler_;  // when the rate changes
+  OutputSink sink_;
+  SNDFILE* file_ = nullptr;
+  int64_t frames_ = 0;  // written so far
+  std::vector<int32_t> wide_;  // samples as 32-bit, for encoders that need them
+};
+
+}  // namespace sonquet::host
