@@ -86,6 +86,8 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
   RegistryOverlay overlay(request.overrides);
   library.Attach(module);
   InitModule(library, module, request.moduleIndex);
+  // The warning and the design curve come from the design code built in:
+  // the reference the loaded module's measured curve is held to.
   const auto warning = UnstableFilterWarning(request.moduleIndex, "the plot", rate);
   if (warning) std::fprintf(stderr, "%s\n", warning->c_str());
 

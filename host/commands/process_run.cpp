@@ -64,6 +64,8 @@ void StartModule(const PluginLibrary& library, plugin::DSPModule& module,
   library.Attach(module);
   InitModule(library, module, request.moduleIndex);
   if (format.channels <= kMostFilteredChannels) {
+    // Foretold by the design code built in, not asked of the library
+    // loaded: a --plugin other than ours may not pass the audio through.
     const auto warning = UnstableFilterWarning(request.moduleIndex, request.input.string(),
                                                format.sampleRate);
     if (warning) std::fprintf(stderr, "%s\n", warning->c_str());

@@ -8,6 +8,8 @@
 // The double-precision design a module's process runs, at the settings its
 // init loads from the current store: what the host compares the module's
 // fixed-point output with, and checks for a recursion that cannot be stable.
+// It is the design code built into this program, whatever library --plugin
+// loaded.
 
 namespace sonquet::host {
 

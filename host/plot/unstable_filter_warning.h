@@ -7,7 +7,9 @@
 
 // A design whose Q24 recursion cannot be stable makes the module leave the
 // audio as it is. The run says so up front, and why, so an unchanged output
-// is not taken for a filtered one.
+// is not taken for a filtered one. The prediction runs the engine built
+// into this program, not the library --plugin loaded, which the plug-in
+// interface cannot be asked: the two agree when that library is ours.
 
 namespace sonquet::host {
 
