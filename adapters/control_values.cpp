@@ -8,10 +8,15 @@ namespace sonquet::adapters {
 namespace {
 
 using settings::DefaultStored;
+using settings::HighestWhole;
+using settings::LowestWhole;
 using settings::Setting;
 
-int32_t WholeInRange(float value, int32_t low, int32_t high, int32_t fallback) {
-  if (std::isnan(value)) return fallback;
+// The setting's default for NaN, else `value` rounded into its range.
+int32_t WholeInRange(float value, Setting setting) {
+  if (std::isnan(value)) return DefaultStored(setting);
+  const int32_t low = LowestWhole(setting);
+  const int32_t high = HighestWhole(setting);
   // Compared as doubles before the conversion, which is defined only in range.
   const double rounded = std::nearbyint(static_cast<double>(value));
   if (rounded <= low) return low;
@@ -26,24 +31,18 @@ EffectSettings DefaultSettings() {
           DefaultStored(Setting::kType), settings::QFromStored(DefaultStored(Setting::kQ))};
 }
 
-int32_t FrequencyFromControl(float value) {
-  return WholeInRange(value, kMinFrequencyHz, kMaxFrequencyHz,
-                      DefaultStored(Setting::kFrequency));
-}
+int32_t FrequencyFromControl(float value) { return WholeInRange(value, Setting::kFrequency); }
 
-int32_t GainFromControl(float value) {
-  return WholeInRange(value, kMinGainDb, kMaxGainDb, DefaultStored(Setting::kGain));
-}
+int32_t GainFromControl(float value) { return WholeInRange(value, Setting::kGain); }
 
-int32_t TypeFromControl(float value) {
-  return WholeInRange(value, kMinType, kMaxType, DefaultStored(Setting::kType));
-}
+int32_t TypeFromControl(float value) { return WholeInRange(value, Setting::kType); }
 
 double QFromControl(float value) {
   if (std::isnan(value)) return settings::QFromStored(DefaultStored(Setting::kQ));
+  const settings::SettingInfo& range = settings::Info(Setting::kQ);
   double q = value;
-  if (q < kMinQ) q = kMinQ;
-  if (q > kMaxQ) q = kMaxQ;
+  if (q < range.lowest) q = range.lowest;
+  if (q > range.highest) q = range.highest;
   return settings::QFromStored(settings::StoredFromQ(q));
 }
 

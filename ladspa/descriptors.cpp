@@ -2,16 +2,20 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "callbacks.h"
+#include "sonquet/adapters/plugin_catalogue.h"
 
-// The four plug-ins: Bass Boost and Variable Filters, each mono and stereo.
-// Every table is constant data, so loading the library runs no code.
+// The four plug-ins of the catalogue: Bass Boost and Variable Filters, each
+// mono and stereo. Every table is constant data, so loading the library
+// runs no code.
 
 namespace sonquet::ladspa {
 namespace {
 
-using adapters::Effect;
+using adapters::kPluginCatalogue;
+using settings::Setting;
 
 // Stable for good: hosts store them in their presets.
 constexpr unsigned long kFirstUniqueId = 0x534F51;
@@ -20,87 +24,92 @@ constexpr LADSPA_PortDescriptor kAudioIn = LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO
 constexpr LADSPA_PortDescriptor kAudioOut = LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO;
 constexpr LADSPA_PortDescriptor kControlIn = LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL;
 
-constexpr LADSPA_PortRangeHintDescriptor kBounded =
-    LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE;
-
-struct ControlPort {
-  const char* name;
-  LADSPA_PortRangeHint hint;
-};
-
 // The hints can name no default of 60 Hz or 15 dB, the store's: 100 Hz is
 // the nearest they name, and a flat 0 dB the one that cannot clip.
-constexpr std::array<ControlPort, kMostControls> kControls = {{
-    {"Frequency (Hz)",
-     {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_LOGARITHMIC | LADSPA_HINT_DEFAULT_100,
-      adapters::kMinFrequencyHz, adapters::kMaxFrequencyHz}},
-    {"Gain (dB)",
-     {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0, adapters::kMinGainDb,
-      adapters::kMaxGainDb}},
-    {"Type (0 global-preamp, 1 lowpass, 2 highpass, 3 bandpass, 4 notch, 5 lowshelf, "
-     "6 highshelf, 7 peaking)",
-     {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0, adapters::kMinType,
-      adapters::kMaxType}},
-    {"Q",
-     {kBounded | LADSPA_HINT_DEFAULT_1, static_cast<LADSPA_Data>(adapters::kMinQ),
-      static_cast<LADSPA_Data>(adapters::kMaxQ)}},
-}};
+constexpr LADSPA_PortRangeHintDescriptor DefaultHint(Setting setting) {
+  switch (setting) {
+    case Setting::kFrequency:
+      return LADSPA_HINT_DEFAULT_100;
+    case Setting::kQ:
+      return LADSPA_HINT_DEFAULT_1;
+    case Setting::kGain:
+    case Setting::kType:
+      break;
+  }
+  return LADSPA_HINT_DEFAULT_0;
+}
+
+constexpr LADSPA_PortRangeHint HintOf(Control control) {
+  const settings::SettingInfo& info = settings::Info(adapters::SettingOf(control));
+  LADSPA_PortRangeHintDescriptor hint =
+      LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | DefaultHint(info.setting);
+  if (info.whole) hint |= LADSPA_HINT_INTEGER;
+  if (info.logarithmic) hint |= LADSPA_HINT_LOGARITHMIC;
+  return {hint, static_cast<LADSPA_Data>(info.lowest), static_cast<LADSPA_Data>(info.highest)};
+}
+
+template <std::size_t kControl>
+constexpr adapters::FixedText kControlName = adapters::ControlName(static_cast<Control>(kControl));
+
+constexpr std::array<const char*, kMostControls> kControlNames = {
+    kControlName<0>.c_str(), kControlName<1>.c_str(), kControlName<2>.c_str(),
+    kControlName<3>.c_str()};
 
 constexpr std::array<const char*, 2> kMonoAudio = {"Input", "Output"};
 constexpr std::array<const char*, 4> kStereoAudio = {"Input L", "Input R", "Output L",
                                                      "Output R"};
 
-template <size_t kChannels, size_t kControlCount>
+template <std::size_t kPlugin>
 struct PortTables {
-  static constexpr size_t kCount = 2 * kChannels + kControlCount;
+  static constexpr PluginLayout kLayout = kPluginCatalogue[kPlugin];
+  static constexpr std::size_t kCount = 2 * kLayout.channelCount + kLayout.controlCount;
   LADSPA_PortDescriptor descriptors[kCount];
   const char* names[kCount];
   LADSPA_PortRangeHint hints[kCount];
 };
 
-template <size_t kChannels, size_t kControlCount>
-constexpr PortTables<kChannels, kControlCount> MakePorts(
-    const std::array<const char*, 2 * kChannels>& audioNames) {
-  PortTables<kChannels, kControlCount> ports{};
-  for (size_t i = 0; i < 2 * kChannels; ++i) {
+template <std::size_t kPlugin>
+constexpr PortTables<kPlugin> MakePorts() {
+  constexpr std::size_t kChannels = PortTables<kPlugin>::kLayout.channelCount;
+  PortTables<kPlugin> ports{};
+  for (std::size_t i = 0; i < 2 * kChannels; ++i) {
     ports.descriptors[i] = i < kChannels ? kAudioIn : kAudioOut;
-    ports.names[i] = audioNames[i];
+    ports.names[i] = kChannels == 1 ? kMonoAudio[i] : kStereoAudio[i];
     ports.hints[i] = {0, 0.0f, 0.0f};
   }
-  for (size_t i = 0; i < kControlCount; ++i) {
+  for (std::size_t i = 0; i < PortTables<kPlugin>::kLayout.controlCount; ++i) {
     ports.descriptors[2 * kChannels + i] = kControlIn;
-    ports.names[2 * kChannels + i] = kControls[i].name;
-    ports.hints[2 * kChannels + i] = kControls[i].hint;
+    ports.names[2 * kChannels + i] = kControlNames[i];
+    ports.hints[2 * kChannels + i] = HintOf(static_cast<Control>(i));
   }
   return ports;
 }
 
-constexpr auto kBassBoostMonoPorts = MakePorts<1, 2>(kMonoAudio);
-constexpr auto kBassBoostStereoPorts = MakePorts<2, 2>(kStereoAudio);
-constexpr auto kVariableFiltersMonoPorts = MakePorts<1, 4>(kMonoAudio);
-constexpr auto kVariableFiltersStereoPorts = MakePorts<2, 4>(kStereoAudio);
+template <std::size_t kPlugin>
+constexpr PortTables<kPlugin> kPorts = MakePorts<kPlugin>();
+template <std::size_t kPlugin>
+constexpr adapters::FixedText kLabel =
+    adapters::PluginSlug(kPluginCatalogue[kPlugin], "sonquet_", '_');
+template <std::size_t kPlugin>
+constexpr adapters::FixedText kName = adapters::PluginName(kPluginCatalogue[kPlugin]);
 
 // Non-const: ImplementationData is a plain pointer. Nothing writes them.
-constinit PluginLayout kBassBoostMono{Effect::kBassBoost, 1, 2};
-constinit PluginLayout kBassBoostStereo{Effect::kBassBoost, 2, 2};
-constinit PluginLayout kVariableFiltersMono{Effect::kVariableFilters, 1, 4};
-constinit PluginLayout kVariableFiltersStereo{Effect::kVariableFilters, 2, 4};
+constinit std::array<PluginLayout, kPluginCatalogue.size()> gLayouts = kPluginCatalogue;
 
-template <class Ports>
-constexpr LADSPA_Descriptor Describe(unsigned long idOffset, const char* label, const char* name,
-                                     const Ports& ports, PluginLayout& layout) {
+template <std::size_t kPlugin>
+constexpr LADSPA_Descriptor Describe() {
   return LADSPA_Descriptor{
-      .UniqueID = kFirstUniqueId + idOffset,
-      .Label = label,
+      .UniqueID = kFirstUniqueId + kPlugin,
+      .Label = kLabel<kPlugin>.c_str(),
       .Properties = LADSPA_PROPERTY_HARD_RT_CAPABLE,
-      .Name = name,
+      .Name = kName<kPlugin>.c_str(),
       .Maker = "sonquet",
       .Copyright = "None",
-      .PortCount = Ports::kCount,
-      .PortDescriptors = ports.descriptors,
-      .PortNames = ports.names,
-      .PortRangeHints = ports.hints,
-      .ImplementationData = &layout,
+      .PortCount = PortTables<kPlugin>::kCount,
+      .PortDescriptors = kPorts<kPlugin>.descriptors,
+      .PortNames = kPorts<kPlugin>.names,
+      .PortRangeHints = kPorts<kPlugin>.hints,
+      .ImplementationData = &gLayouts[kPlugin],
       .instantiate = Instantiate,
       .connect_port = ConnectPort,
       .activate = nullptr,
@@ -112,16 +121,14 @@ constexpr LADSPA_Descriptor Describe(unsigned long idOffset, const char* label, 
   };
 }
 
-constinit const std::array<LADSPA_Descriptor, 4> kDescriptors = {
-    Describe(0, "sonquet_bass_boost_mono", "sonquet Bass Boost (mono)", kBassBoostMonoPorts,
-             kBassBoostMono),
-    Describe(1, "sonquet_bass_boost_stereo", "sonquet Bass Boost (stereo)",
-             kBassBoostStereoPorts, kBassBoostStereo),
-    Describe(2, "sonquet_variable_filters_mono", "sonquet Variable Filters (mono)",
-             kVariableFiltersMonoPorts, kVariableFiltersMono),
-    Describe(3, "sonquet_variable_filters_stereo", "sonquet Variable Filters (stereo)",
-             kVariableFiltersStereoPorts, kVariableFiltersStereo),
-};
+template <std::size_t... kPlugins>
+constexpr std::array<LADSPA_Descriptor, sizeof...(kPlugins)> DescribeAll(
+    std::index_sequence<kPlugins...>) {
+  return {Describe<kPlugins>()...};
+}
+
+constinit const std::array<LADSPA_Descriptor, kPluginCatalogue.size()> kDescriptors =
+    DescribeAll(std::make_index_sequence<kPluginCatalogue.size()>());
 
 }  // namespace
 }  // namespace sonquet::ladspa

@@ -7,21 +7,21 @@
 
 #include "plugins.h"
 
-// The LV2 callbacks of the four plug-ins, each instance on its own engine.
+// The LV2 callbacks of the catalogue's plug-ins, each instance on its own engine.
 
 namespace sonquet::lv2 {
 namespace {
 
-const PluginLayout* LayoutOf(const LV2_Descriptor* descriptor);
+const adapters::PortLayout* LayoutOf(const LV2_Descriptor* descriptor);
 
 // Main thread: allocates. Null for a rate that is not a whole number of Hz
 // from 1 to 2^31 - 1.
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sampleRate, const char*,
                        const LV2_Feature* const*) {
-  const PluginLayout* layout = LayoutOf(descriptor);
+  const adapters::PortLayout* layout = LayoutOf(descriptor);
   if (layout == nullptr || !(sampleRate >= 1.0 && sampleRate <= INT32_MAX)) return nullptr;
   const double whole = std::nearbyint(sampleRate);
-  return new (std::nothrow) adapters::PortedInstance(layout->ports, static_cast<int32_t>(whole));
+  return new (std::nothrow) adapters::PortedInstance(*layout, static_cast<int32_t>(whole));
 }
 
 void ConnectPort(LV2_Handle handle, uint32_t port, void* location) {
@@ -34,9 +34,9 @@ void Run(LV2_Handle handle, uint32_t sampleCount) {
 
 void Cleanup(LV2_Handle handle) { delete static_cast<adapters::PortedInstance*>(handle); }
 
-constexpr LV2_Descriptor Describe(const PluginLayout& layout) {
+constexpr LV2_Descriptor Describe(const char* uri) {
   return LV2_Descriptor{
-      .URI = layout.uri,
+      .URI = uri,
       .instantiate = Instantiate,
       .connect_port = ConnectPort,
       .activate = nullptr,
@@ -47,12 +47,13 @@ constexpr LV2_Descriptor Describe(const PluginLayout& layout) {
   };
 }
 
-constinit const LV2_Descriptor kDescriptors[kPlugins.size()] = {
-    Describe(kPlugins[0]), Describe(kPlugins[1]), Describe(kPlugins[2]), Describe(kPlugins[3])};
+constinit const LV2_Descriptor kDescriptors[kPluginCatalogue.size()] = {
+    Describe(kUris[0]), Describe(kUris[1]), Describe(kUris[2]), Describe(kUris[3])};
+static_assert(std::size(kDescriptors) == kUris.size());
 
-const PluginLayout* LayoutOf(const LV2_Descriptor* descriptor) {
-  for (std::size_t i = 0; i < kPlugins.size(); ++i) {
-    if (descriptor == &kDescriptors[i]) return &kPlugins[i];
+const adapters::PortLayout* LayoutOf(const LV2_Descriptor* descriptor) {
+  for (std::size_t i = 0; i < kPluginCatalogue.size(); ++i) {
+    if (descriptor == &kDescriptors[i]) return &kPluginCatalogue[i];
   }
   return nullptr;
 }

@@ -1,35 +1,31 @@
 #pragma once
 #include <array>
-#include <cstdint>
+#include <cstddef>
+#include <utility>
 
-#include "sonquet/adapters/ported_instance.h"
+#include "sonquet/adapters/plugin_catalogue.h"
 
-// The four plug-ins, shared by the library and the writer of their
-// description, so a URI has one home; the port order is the adapters'.
+// The catalogue's plug-ins by URI, shared by the library and the writer of
+// their description; the port order is the adapters'.
 
 namespace sonquet::lv2 {
 
-// Stable for good: hosts store them in their sessions and presets.
-#define SONQUET_LV2_URI_BASE "urn:sonquet:"
-
 using adapters::Control;
 using adapters::kMostControls;
+using adapters::kPluginCatalogue;
 
-struct PluginLayout {
-  const char* uri;
-  const char* name;
-  adapters::PortLayout ports;
-};
+// Stable for good: hosts store them in their sessions and presets.
+template <std::size_t kPlugin>
+inline constexpr adapters::FixedText kUri =
+    adapters::PluginSlug(kPluginCatalogue[kPlugin], "urn:sonquet:", '-');
 
-inline constexpr std::array<PluginLayout, 4> kPlugins = {{
-    {SONQUET_LV2_URI_BASE "bass-boost-mono", "sonquet Bass Boost (mono)",
-     {adapters::Effect::kBassBoost, 1, 2}},
-    {SONQUET_LV2_URI_BASE "bass-boost-stereo", "sonquet Bass Boost (stereo)",
-     {adapters::Effect::kBassBoost, 2, 2}},
-    {SONQUET_LV2_URI_BASE "variable-filters-mono", "sonquet Variable Filters (mono)",
-     {adapters::Effect::kVariableFilters, 1, 4}},
-    {SONQUET_LV2_URI_BASE "variable-filters-stereo", "sonquet Variable Filters (stereo)",
-     {adapters::Effect::kVariableFilters, 2, 4}},
-}};
+template <std::size_t... kPlugins>
+constexpr std::array<const char*, sizeof...(kPlugins)> Uris(std::index_sequence<kPlugins...>) {
+  return {kUri<kPlugins>.c_str()...};
+}
+
+// In catalogue order.
+inline constexpr std::array<const char*, kPluginCatalogue.size()> kUris =
+    Uris(std::make_index_sequence<kPluginCatalogue.size()>());
 
 }  // namespace sonquet::lv2

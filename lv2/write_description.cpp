@@ -4,11 +4,11 @@
 #include <string>
 
 #include "plugins.h"
-#include "sonquet/adapters/effect_settings.h"
+#include "sonquet/settings/settings_table.h"
 
 // Writes the bundle's manifest.ttl and sonquet.ttl, the plug-ins'
-// description, from the URIs, ranges and store defaults the library itself
-// runs at: no number has a second home.
+// description, from the catalogue and the settings table the library itself
+// runs on: no number or name has a second home.
 //
 //   sonquet-lv2-describe BUNDLE_DIR BINARY_NAME
 
@@ -24,18 +24,14 @@ std::string Decimal(double value) {
   return decimal;
 }
 
-constexpr const char* kTypeNames[] = {"global-preamp", "lowpass",  "highpass",  "bandpass",
-                                      "notch",         "lowshelf", "highshelf", "peaking"};
-static_assert(std::size(kTypeNames) == adapters::kMaxType - adapters::kMinType + 1);
-
-void WriteAudioPorts(std::ostream& out, const PluginLayout& plugin) {
-  const bool stereo = plugin.ports.channelCount == 2;
+void WriteAudioPorts(std::ostream& out, const adapters::PortLayout& plugin) {
+  const bool stereo = plugin.channelCount == 2;
   const char* suffixes[] = {"_l", "_r"};
   const char* sides[] = {" L", " R"};
   uint32_t index = 0;
   for (const char* direction : {"Input", "Output"}) {
     const std::string symbol = direction[0] == 'I' ? "in" : "out";
-    for (uint32_t c = 0; c < plugin.ports.channelCount; ++c) {
+    for (uint32_t c = 0; c < plugin.channelCount; ++c) {
       out << (index == 0 ? "    lv2:port [\n" : " , [\n")
           << "        a lv2:AudioPort, lv2:" << direction << "Port ;\n"
           << "        lv2:index " << index << " ;\n"
@@ -47,57 +43,63 @@ void WriteAudioPorts(std::ostream& out, const PluginLayout& plugin) {
   }
 }
 
-void WriteControlPorts(std::ostream& out, const PluginLayout& plugin) {
-  const adapters::EffectSettings defaults = adapters::DefaultSettings();
-  uint32_t index = 2 * plugin.ports.channelCount;
-  auto begin = [&](const char* symbol, const char* name) {
-    out << " , [\n"
-        << "        a lv2:ControlPort, lv2:InputPort ;\n"
-        << "        lv2:index " << index++ << " ;\n"
-        << "        lv2:symbol \"" << symbol << "\" ;\n"
-        << "        lv2:name \"" << name << "\" ;\n";
-  };
-  begin("frequency", "Frequency");
-  out << "        lv2:default " << defaults.frequencyHz << " ;\n"
-      << "        lv2:minimum " << adapters::kMinFrequencyHz << " ;\n"
-      << "        lv2:maximum " << adapters::kMaxFrequencyHz << " ;\n"
-      << "        lv2:portProperty lv2:integer, pprops:logarithmic ;\n"
-      << "        units:unit units:hz\n"
-      << "    ]";
-  begin("gain", "Gain");
-  out << "        lv2:default " << defaults.gainDb << " ;\n"
-      << "        lv2:minimum " << adapters::kMinGainDb << " ;\n"
-      << "        lv2:maximum " << adapters::kMaxGainDb << " ;\n"
-      << "        lv2:portProperty lv2:integer ;\n"
-      << "        units:unit units:db\n"
-      << "    ]";
-  if (plugin.ports.controlCount < kMostControls) return;
-  begin("type", "Type");
-  out << "        lv2:default " << defaults.type << " ;\n"
-      << "        lv2:minimum " << adapters::kMinType << " ;\n"
-      << "        lv2:maximum " << adapters::kMaxType << " ;\n"
-      << "        lv2:portProperty lv2:integer, lv2:enumeration";
-  for (int32_t type = adapters::kMinType; type <= adapters::kMaxType; ++type) {
-    out << " ;\n        lv2:scalePoint [ rdfs:label \"" << kTypeNames[type - adapters::kMinType]
-        << "\" ; rdf:value " << type << " ]";
+// A value of the setting as Turtle writes it: whole numbers as integers.
+std::string Value(const settings::SettingInfo& info, double value) {
+  return info.whole ? std::to_string(static_cast<int32_t>(value)) : Decimal(value);
+}
+
+// The LV2 unit of each setting's.
+const char* UnitOf(settings::Setting setting) {
+  switch (setting) {
+    case settings::Setting::kFrequency:
+      return "units:hz";
+    case settings::Setting::kGain:
+      return "units:db";
+    case settings::Setting::kQ:
+      return "units:coef";
+    case settings::Setting::kType:
+      break;
   }
   // A response is a choice, not a quantity: a unit of its own that hosts
   // render as the bare index beside the scale point's name.
-  out << " ;\n        units:unit [ a units:Unit ; rdfs:label \"response\" ; units:render \"%d\" ]"
-      << "\n    ]";
-  begin("q", "Q");
-  out << "        lv2:default " << Decimal(defaults.q) << " ;\n"
-      << "        lv2:minimum " << Decimal(adapters::kMinQ) << " ;\n"
-      << "        lv2:maximum " << Decimal(adapters::kMaxQ) << " ;\n"
-      << "        units:unit units:coef\n"
-      << "    ]";
+  return "[ a units:Unit ; rdfs:label \"response\" ; units:render \"%d\" ]";
+}
+
+void WriteControlPorts(std::ostream& out, const adapters::PortLayout& plugin) {
+  for (uint32_t i = 0; i < plugin.controlCount; ++i) {
+    const settings::SettingInfo& info = settings::Info(adapters::SettingOf(static_cast<Control>(i)));
+    const bool choice = info.setting == settings::Setting::kType;
+    const double byDefault = settings::ValueFromStored(info.setting, info.defaultStored);
+    out << " , [\n"
+        << "        a lv2:ControlPort, lv2:InputPort ;\n"
+        << "        lv2:index " << 2 * plugin.channelCount + i << " ;\n"
+        << "        lv2:symbol \"" << info.optionName << "\" ;\n"
+        << "        lv2:name \"" << info.label << "\" ;\n"
+        << "        lv2:default " << Value(info, byDefault) << " ;\n"
+        << "        lv2:minimum " << Value(info, info.lowest) << " ;\n"
+        << "        lv2:maximum " << Value(info, info.highest) << " ;\n";
+    if (info.whole) {
+      out << "        lv2:portProperty lv2:integer"
+          << (info.logarithmic ? ", pprops:logarithmic" : "")
+          << (choice ? ", lv2:enumeration" : " ;\n");
+    }
+    if (choice) {
+      for (uint32_t type = 0; type < settings::kFilterTypes.size(); ++type) {
+        out << " ;\n        lv2:scalePoint [ rdfs:label \"" << settings::kFilterTypes[type].slug
+            << "\" ; rdf:value " << type << " ]";
+      }
+      out << " ;\n        units:unit " << UnitOf(info.setting) << "\n    ]";
+    } else {
+      out << "        units:unit " << UnitOf(info.setting) << "\n    ]";
+    }
+  }
 }
 
 void WriteManifest(std::ostream& out, const char* binary) {
   out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
       << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
-  for (const PluginLayout& plugin : kPlugins) {
-    out << "\n<" << plugin.uri << ">\n"
+  for (const char* uri : kUris) {
+    out << "\n<" << uri << ">\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary <" << binary << "> ;\n"
         << "    rdfs:seeAlso <sonquet.ttl> .\n";
@@ -112,12 +114,13 @@ void WriteDescription(std::ostream& out) {
       << "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
       << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
       << "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n";
-  for (const PluginLayout& plugin : kPlugins) {
-    out << "\n<" << plugin.uri << ">\n"
+  for (std::size_t i = 0; i < kPluginCatalogue.size(); ++i) {
+    const adapters::PortLayout& plugin = kPluginCatalogue[i];
+    out << "\n<" << kUris[i] << ">\n"
         << "    a lv2:Plugin, "
-        << (plugin.ports.effect == adapters::Effect::kBassBoost ? "lv2:EQPlugin" : "lv2:FilterPlugin")
+        << (plugin.effect == adapters::Effect::kBassBoost ? "lv2:EQPlugin" : "lv2:FilterPlugin")
         << " ;\n"
-        << "    doap:name \"" << plugin.name << "\" ;\n"
+        << "    doap:name \"" << adapters::PluginName(plugin).c_str() << "\" ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n";
     WriteAudioPorts(out, plugin);
     WriteControlPorts(out, plugin);

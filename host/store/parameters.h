@@ -21,12 +21,12 @@ inline constexpr std::array<std::string_view, 8> kTypeNames = {
 
 // Accepted ranges, in user units: those of the configuration dialogs'
 // sliders, so the host offers what the player offers. Q has no slider.
-using adapters::kMaxFrequencyHz;
-using adapters::kMaxGainDb;
-using adapters::kMaxQ;
-using adapters::kMinFrequencyHz;
-using adapters::kMinGainDb;
-using adapters::kMinQ;  // the lowest whose stored form designs as itself
+inline constexpr int32_t kMinFrequencyHz = settings::LowestWhole(settings::Setting::kFrequency);
+inline constexpr int32_t kMaxFrequencyHz = settings::HighestWhole(settings::Setting::kFrequency);
+inline constexpr int32_t kMinGainDb = settings::LowestWhole(settings::Setting::kGain);
+inline constexpr int32_t kMaxGainDb = settings::HighestWhole(settings::Setting::kGain);
+inline constexpr double kMinQ = settings::Info(settings::Setting::kQ).lowest;
+inline constexpr double kMaxQ = settings::Info(settings::Setting::kQ).highest;
 
 using settings::DefaultStored;
 

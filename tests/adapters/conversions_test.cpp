@@ -65,6 +65,7 @@ TEST(ControlValuesTest, QKeepsTheStoresHundredths) {
 // q below dsp::kMinQ designs with the fallback Q: 10 hundredths load as
 // 0.099999994. Every front end's lowest Q must design as the Q it names.
 TEST(ControlValuesTest, TheLowestQDesignsAsTheQItNames) {
+  const double kMinQ = settings::Info(settings::Setting::kQ).lowest;
   const int32_t lowest = settings::StoredFromQ(kMinQ);
   const double loaded = settings::QFromStored(lowest);
   EXPECT_EQ(dsp::DesignQ(loaded), loaded);

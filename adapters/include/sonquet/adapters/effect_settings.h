@@ -1,30 +1,52 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "sonquet/dsp/biquad_design.h"
 #include "sonquet/dsp/filter_type.h"
-#include "sonquet/settings/setting_ranges.h"
+#include "sonquet/settings/settings_table.h"
 
-// The effect parameters an engine instance runs at, in user units, and the
-// ranges a plug-in offers: those of the configuration dialogs (and of the
-// host's options), so every way in accepts the same values.
+// The effect parameters an engine instance runs at, in user units. Every
+// way in accepts the ranges of the settings table (settings_table.h), those
+// of the configuration dialogs.
 
 namespace sonquet::adapters {
 
 enum class Effect { kBassBoost, kVariableFilters };
 
-inline constexpr int32_t kMinFrequencyHz = settings::kMinFrequencyHz;
-inline constexpr int32_t kMaxFrequencyHz = settings::kMaxFrequencyHz;
-inline constexpr int32_t kMinGainDb = settings::kMinGainDb;
-inline constexpr int32_t kMaxGainDb = settings::kMaxGainDb;
-inline constexpr int32_t kMinType = static_cast<int32_t>(dsp::FilterType::kGlobalPreamp);
-inline constexpr int32_t kMaxType = static_cast<int32_t>(dsp::FilterType::kPeaking);
-// The lowest Q offered: the store keeps Q in hundredths, loaded as
-// float(n) * 0.01f, and 10 hundredths load as 0.099999994, below
-// dsp::kMinQ, which designs the fallback Q 1. 11 is the lowest that loads
-// at or above it.
-inline constexpr double kMinQ = 0.11;
-inline constexpr double kMaxQ = 100.0;
+// Each effect by the names people read and type, in the player library's
+// module order, with the settings it uses in the order they are listed.
+struct EffectInfo {
+  Effect effect;
+  const char* name;  // "Bass Boost"
+  const char* slug;  // "bass-boost": the host's module name
+  std::array<settings::Setting, settings::kSettings.size()> uses;
+  std::size_t useCount;
+};
+inline constexpr std::array<EffectInfo, 2> kEffects = {{
+    {Effect::kBassBoost,
+     "Bass Boost",
+     "bass-boost",
+     {settings::Setting::kFrequency, settings::Setting::kGain},
+     2},
+    {Effect::kVariableFilters,
+     "Variable Filters",
+     "variable-filters",
+     {settings::Setting::kType, settings::Setting::kFrequency, settings::Setting::kGain,
+      settings::Setting::kQ},
+     4},
+}};
+
+constexpr const EffectInfo& InfoOf(Effect effect) {
+  return kEffects[static_cast<std::size_t>(effect)];
+}
+
+// The table's type range is the engine's.
+static_assert(settings::LowestWhole(settings::Setting::kType) ==
+                  static_cast<int32_t>(dsp::FilterType::kGlobalPreamp) &&
+              settings::HighestWhole(settings::Setting::kType) ==
+                  static_cast<int32_t>(dsp::FilterType::kPeaking));
 
 struct EffectSettings {
   int32_t frequencyHz;

@@ -12,6 +12,26 @@ namespace sonquet::adapters {
 enum class Control { kFrequency, kGain, kType, kQ };
 inline constexpr uint32_t kMostControls = 4;
 
+// The setting a control sets.
+constexpr settings::Setting SettingOf(Control control) {
+  switch (control) {
+    case Control::kFrequency:
+      return settings::Setting::kFrequency;
+    case Control::kGain:
+      return settings::Setting::kGain;
+    case Control::kType:
+      return settings::Setting::kType;
+    case Control::kQ:
+      break;
+  }
+  return settings::Setting::kQ;
+}
+
+// Bass Boost has the first two controls, Variable Filters all four.
+constexpr uint32_t ControlCount(Effect effect) {
+  return effect == Effect::kBassBoost ? 2 : kMostControls;
+}
+
 struct PortLayout {
   Effect effect;
   uint32_t channelCount;  // audio inputs, and as many outputs

@@ -5,9 +5,11 @@
 
 #include "sonquet/settings/shared_params.h"
 
-// The four stored settings: value name, default, stored form and which
-// effect's init loads them. Load, save and the host's settings command all
-// read this one table.
+// The four settings, one row each: how the store keeps it, which effect's
+// init loads it, the values every way in accepts (the dialogs' sliders, the
+// plug-in controls, the host's options) and the names each of those shows.
+// Load and save, the sliders, the plug-ins' descriptions and the host's
+// options, help and completion all read this one table.
 
 namespace sonquet::settings {
 
@@ -16,26 +18,139 @@ enum class Setting { kFrequency, kGain, kQ, kType };
 // The effect whose init loads a setting.
 enum class SettingsGroup { kBassBoost, kVariableFilters };
 
-struct SettingInfo {
-  Setting setting;
-  const char16_t* valueName;
-  int32_t defaultStored;  // stored form
-  SettingsGroup loadedBy;
-  double valueAtLoad;     // what SharedParams holds before any init
+// The Variable Filters responses, in type order: an entry's index is the
+// type value.
+struct FilterTypeName {
+  const char* slug;           // on the command line and in plug-in hosts
+  const char16_t* listEntry;  // in the configuration dialog's list
 };
-
-// In save order.
-inline constexpr std::array<SettingInfo, 4> kSettings = {{
-    {Setting::kFrequency, u"frequency", 60, SettingsGroup::kBassBoost, 0.0},
-    {Setting::kGain, u"gain", 15, SettingsGroup::kBassBoost, 0.0},
-    {Setting::kQ, u"q", 100, SettingsGroup::kVariableFilters, 1.0},
-    {Setting::kType, u"type", 0, SettingsGroup::kVariableFilters, 0.0},
+inline constexpr std::array<FilterTypeName, 8> kFilterTypes = {{
+    {"global-preamp", u"Global Preamp"},
+    {"lowpass", u"Lowpass (Bass Only)"},
+    {"highpass", u"Highpass (Treble Only)"},
+    {"bandpass", u"Bandpass (Freq Only)"},
+    {"notch", u"Notch (Freq. Mute)"},
+    {"lowshelf", u"Lowshelf (Bass Boost)"},
+    {"highshelf", u"Highshelf (Treble Boost)"},
+    {"peaking", u"Peaking (Freq. Boost)"},
 }};
 
-// The stored number a setting holds until one is stored.
-constexpr int32_t DefaultStored(Setting setting) {
-  return kSettings[static_cast<std::size_t>(setting)].defaultStored;
+struct SettingInfo {
+  Setting setting;
+  const char16_t* valueName;  // in the store; never renamed
+  int32_t defaultStored;      // stored form
+  SettingsGroup loadedBy;
+  double valueAtLoad;  // what SharedParams holds before any init
+  // The accepted values, in user units, both ends included.
+  double lowest;
+  double highest;
+  const char* unit;  // "Hz", "dB"; empty for a bare number
+  bool whole;        // whole numbers only
+  bool logarithmic;  // the slider's scale
+  const char* optionName;  // --frequency; also the plug-in port's symbol
+  const char* label;       // "Frequency", as plug-in hosts show it
+};
+
+// In save order, which is the enumeration's.
+inline constexpr std::array<SettingInfo, 4> kSettings = {{
+    {.setting = Setting::kFrequency,
+     .valueName = u"frequency",
+     .defaultStored = 60,
+     .loadedBy = SettingsGroup::kBassBoost,
+     .valueAtLoad = 0.0,
+     // 20 x e^7, truncated: the frequency slider's last position.
+     .lowest = 20,
+     .highest = 21932,
+     .unit = "Hz",
+     .whole = true,
+     .logarithmic = true,
+     .optionName = "frequency",
+     .label = "Frequency"},
+    {.setting = Setting::kGain,
+     .valueName = u"gain",
+     .defaultStored = 15,
+     .loadedBy = SettingsGroup::kBassBoost,
+     .valueAtLoad = 0.0,
+     .lowest = -50,
+     .highest = 50,
+     .unit = "dB",
+     .whole = true,
+     .logarithmic = false,
+     .optionName = "gain",
+     .label = "Gain"},
+    {.setting = Setting::kQ,
+     .valueName = u"q",
+     .defaultStored = 100,
+     .loadedBy = SettingsGroup::kVariableFilters,
+     .valueAtLoad = 1.0,
+     // Q has no slider. The store keeps it in hundredths, loaded as
+     // float(n) x 0.01f: 10 hundredths load as 0.099999994, under the
+     // design's floor of 0.1 (below which it designs Q 1), so 11 is the
+     // lowest whose stored form designs as itself.
+     .lowest = 0.11,
+     .highest = 100.0,
+     .unit = "",
+     .whole = false,
+     .logarithmic = false,
+     .optionName = "q",
+     .label = "Q"},
+    {.setting = Setting::kType,
+     .valueName = u"type",
+     .defaultStored = 0,
+     .loadedBy = SettingsGroup::kVariableFilters,
+     .valueAtLoad = 0.0,
+     .lowest = 0,
+     .highest = kFilterTypes.size() - 1,
+     .unit = "",
+     .whole = true,
+     .logarithmic = false,
+     .optionName = "type",
+     .label = "Type"},
+}};
+
+constexpr const SettingInfo& Info(Setting setting) {
+  return kSettings[static_cast<std::size_t>(setting)];
 }
+
+// The stored number a setting holds until one is stored.
+constexpr int32_t DefaultStored(Setting setting) { return Info(setting).defaultStored; }
+
+// A whole-number setting's ends.
+constexpr int32_t LowestWhole(Setting setting) { return static_cast<int32_t>(Info(setting).lowest); }
+constexpr int32_t HighestWhole(Setting setting) {
+  return static_cast<int32_t>(Info(setting).highest);
+}
+
+namespace table_checks {
+
+constexpr double InitialValue(Setting setting) {
+  switch (setting) {
+    case Setting::kFrequency:
+      return SharedParams::kInitialFrequency;
+    case Setting::kGain:
+      return SharedParams::kInitialGain;
+    case Setting::kQ:
+      return SharedParams::kInitialQ;
+    case Setting::kType:
+      return SharedParams::kInitialType;
+  }
+  return 0.0;
+}
+
+constexpr bool RowsMatch() {
+  for (std::size_t i = 0; i < kSettings.size(); ++i) {
+    const SettingInfo& info = kSettings[i];
+    if (static_cast<std::size_t>(info.setting) != i) return false;
+    if (info.valueAtLoad != InitialValue(info.setting)) return false;
+    if (!(info.lowest <= info.highest)) return false;
+  }
+  return true;
+}
+
+}  // namespace table_checks
+
+static_assert(table_checks::RowsMatch(),
+              "rows in enumeration order, each load-time value SharedParams' own");
 
 // "q" is stored as Q x 100. Loading multiplies in single precision by the
 // float nearest 0.01, so the stored 100 gives exactly 1.0.

@@ -9,10 +9,17 @@ namespace sonquet::settings {
 // read or written whole with relaxed order (a plain aligned store on every
 // target), and the process calls read each once per call.
 struct SharedParams {
-  std::atomic<int32_t> frequency{0};  // Hz
-  std::atomic<int32_t> gain{0};       // dB
-  std::atomic<double> q{1.0};         // filter Q; also written by the host through the descriptor
-  std::atomic<int32_t> type{0};       // FilterType index
+  // What each holds before any init loads it (settings_table.h checks its
+  // rows against these).
+  static constexpr int32_t kInitialFrequency = 0;
+  static constexpr int32_t kInitialGain = 0;
+  static constexpr double kInitialQ = 1.0;
+  static constexpr int32_t kInitialType = 0;
+
+  std::atomic<int32_t> frequency{kInitialFrequency};  // Hz
+  std::atomic<int32_t> gain{kInitialGain};            // dB
+  std::atomic<double> q{kInitialQ};  // filter Q; also written by the host through the descriptor
+  std::atomic<int32_t> type{kInitialType};  // FilterType index
 };
 
 static_assert(sizeof(std::atomic<double>) == sizeof(double),

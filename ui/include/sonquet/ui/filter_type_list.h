@@ -1,15 +1,20 @@
 #pragma once
 #include <array>
 
+#include "sonquet/settings/settings_table.h"
+
 // The Variable Filters dialog's list of filter types, in type order: an
 // entry's index is the type value.
 
 namespace sonquet::ui {
 
-inline constexpr std::array<const char16_t*, 8> kFilterTypeListEntries = {
-    u"Global Preamp",        u"Lowpass (Bass Only)",      u"Highpass (Treble Only)",
-    u"Bandpass (Freq Only)", u"Notch (Freq. Mute)",       u"Lowshelf (Bass Boost)",
-    u"Highshelf (Treble Boost)", u"Peaking (Freq. Boost)",
-};
+inline constexpr std::array<const char16_t*, settings::kFilterTypes.size()> kFilterTypeListEntries =
+    [] {
+      std::array<const char16_t*, settings::kFilterTypes.size()> entries{};
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i] = settings::kFilterTypes[i].listEntry;
+      }
+      return entries;
+    }();
 
 }  // namespace sonquet::ui

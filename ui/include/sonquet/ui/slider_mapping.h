@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sonquet/settings/setting_ranges.h"
+#include "sonquet/settings/settings_table.h"
 
 // The frequency slider's logarithmic scale: position p stands for
 // 20 x e^(p / 1000) Hz, 0..7000 for 20..21932 Hz. Each step is rounded in the
@@ -10,11 +10,15 @@
 namespace sonquet::ui {
 
 inline constexpr int32_t kFrequencySliderMax = 7000;
-// The frequencies at positions 0 and kFrequencySliderMax, Hz.
-inline constexpr int32_t kLowestSliderFrequencyHz = settings::kMinFrequencyHz;
-inline constexpr int32_t kHighestSliderFrequencyHz = settings::kMaxFrequencyHz;
-inline constexpr int32_t kGainSliderMax = settings::kMaxGainDb - settings::kMinGainDb;
-inline constexpr int32_t kGainSliderOffset = -settings::kMinGainDb;  // position = gain + 50
+// The frequencies at positions 0 and kFrequencySliderMax, Hz: the
+// settings' own range.
+inline constexpr int32_t kLowestSliderFrequencyHz = settings::LowestWhole(settings::Setting::kFrequency);
+inline constexpr int32_t kHighestSliderFrequencyHz =
+    settings::HighestWhole(settings::Setting::kFrequency);
+// One position per dB over the settings' range; position = gain + 50.
+inline constexpr int32_t kGainSliderOffset = -settings::LowestWhole(settings::Setting::kGain);
+inline constexpr int32_t kGainSliderMax =
+    settings::HighestWhole(settings::Setting::kGain) + kGainSliderOffset;
 
 // ln(frequency x 0.05) x 1000, truncated; 0 for a frequency of 0 or less.
 int32_t FrequencyToPosition(int32_t frequencyHz);
