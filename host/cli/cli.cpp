@@ -2,6 +2,8 @@
 // command line alone; each command's work lives in its own module.
 #include <CLI/CLI.hpp>
 
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,6 +15,7 @@
 
 #include "base/host_error.h"
 #include "base/interruption.h"
+#include "base/program.h"
 #include "cli/command_line_errors.h"
 #include "cli/module_usage.h"
 #include "cli/number_options.h"
@@ -40,7 +43,6 @@ namespace {
 
 using settings::Setting;
 
-constexpr const char* kProgramName = "sonquet-host";
 constexpr int32_t kMostBlockFrames = 1 << 20;
 #ifdef SONQUET_HOST_PLOT
 constexpr const char* kCommandRequired =
@@ -93,53 +95,84 @@ void RequireModuleUses(const ModuleEntry& module, const std::string& option) {
   }
 }
 
-// The four parameter options, as text until the module is known.
+// The four parameter options, as text until the module is known; by
+// setting.
 struct SettingOptions {
-  std::optional<std::string> frequency, gain, type, q;
+  std::array<std::optional<std::string>, settings::kSettings.size()> given;
 };
 
+// What an option's help says of its setting, before the default.
+std::string SettingHelp(Setting setting) {
+  switch (setting) {
+    case Setting::kFrequency:
+      return "corner or centre frequency, whole Hz (2.5k = 2500), " + RangeText(setting);
+    case Setting::kGain:
+      return "gain, whole dB, " + RangeText(setting) +
+             " (negative cuts); Variable Filters applies it to every response, so a lowpass at "
+             "15 dB is 15 dB louder in its passband";
+    case Setting::kType:
+      return "Variable Filters response, " + TypeIndexRange() + " or " + TypeNameList();
+    case Setting::kQ:
+      break;
+  }
+  return "filter Q (bandwidth), " + RangeText(setting) + ", kept to 2 decimals";
+}
+
+// The value a setting holds until one is stored, as the help writes it.
+std::string DefaultText(Setting setting) {
+  const int32_t stored = DefaultStored(setting);
+  switch (setting) {
+    case Setting::kType:
+      return settings::kFilterTypes[static_cast<size_t>(stored)].slug;
+    case Setting::kQ:
+      return DefaultQText("%.1f");
+    case Setting::kFrequency:
+    case Setting::kGain:
+      break;
+  }
+  return std::to_string(stored);
+}
+
+// The value's name in the usage line.
+std::string ValueName(Setting setting) {
+  switch (setting) {
+    case Setting::kType:
+      return "NAME|" + TypeIndexRange();
+    case Setting::kQ:
+      return settings::Info(setting).label;
+    case Setting::kFrequency:
+    case Setting::kGain:
+      break;
+  }
+  std::string unit = settings::Info(setting).unit;
+  for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return unit;
+}
+
+// In the order of the plug-ins' controls.
 void AddSettingOptions(CLI::App& app, SettingOptions& options) {
-  app.add_option("--frequency", options.frequency,
-                 "corner or centre frequency, whole Hz (2.5k = 2500), " +
-                     RangeText(kMinFrequencyHz, kMaxFrequencyHz) + " [default: stored, else " +
-                     std::to_string(DefaultStored(Setting::kFrequency)) + "]")
-      ->type_name("HZ")
-      ->check(SettingValidator(Setting::kFrequency));
-  app.add_option("--gain", options.gain,
-                 "gain, whole dB, " + RangeText(kMinGainDb, kMaxGainDb) +
-                     " (negative cuts); Variable Filters applies it to every response, so a "
-                     "lowpass at 15 dB is 15 dB louder in its passband [default: stored, else " +
-                     std::to_string(DefaultStored(Setting::kGain)) + "]")
-      ->type_name("DB")
-      ->check(SettingValidator(Setting::kGain));
-  app.add_option("--type", options.type,
-                 "Variable Filters response, " + TypeIndexRange() + " or " + TypeNameList() +
-                     " [default: stored, else " +
-                     std::string(kTypeNames[static_cast<size_t>(DefaultStored(Setting::kType))]) +
-                     "]")
-      ->type_name("NAME|" + TypeIndexRange())
-      ->check(SettingValidator(Setting::kType));
-  app.add_option("--q", options.q,
-                 "filter Q (bandwidth), " + RangeText(kMinQ, kMaxQ) +
-                     ", kept to 2 decimals [default: stored, else " +
-                     DefaultQText("%.1f") + "]")
-      ->type_name("Q")
-      ->check(SettingValidator(Setting::kQ));
+  for (const Setting setting :
+       {Setting::kFrequency, Setting::kGain, Setting::kType, Setting::kQ}) {
+    app.add_option("--" + SettingName(setting), options.given[static_cast<size_t>(setting)],
+                   SettingHelp(setting) + " [default: stored, else " + DefaultText(setting) + "]")
+        ->type_name(ValueName(setting))
+        ->check(SettingValidator(setting));
+  }
 }
 
 // The given options as stored numbers, once each is known to be used by `module`.
 ParameterSet SettingOverrides(const ModuleEntry& module, const SettingOptions& options) {
-  const std::pair<const std::optional<std::string>&, Setting> given[] = {
-      {options.frequency, Setting::kFrequency},
-      {options.gain, Setting::kGain},
-      {options.q, Setting::kQ},
-      {options.type, Setting::kType}};
-  for (const auto& [text, setting] : given) {
-    if (text) RequireModuleUses(module, "--" + SettingName(setting));
+  for (const settings::SettingInfo& info : settings::kSettings) {
+    if (options.given[static_cast<size_t>(info.setting)]) {
+      RequireModuleUses(module, "--" + SettingName(info.setting));
+    }
   }
   ParameterSet overrides;
-  for (const auto& [text, setting] : given) {
-    if (text) overrides[setting] = StoredFromText(setting, *text, "--" + SettingName(setting));
+  for (const settings::SettingInfo& info : settings::kSettings) {
+    if (const auto& text = options.given[static_cast<size_t>(info.setting)]) {
+      overrides[info.setting] =
+          StoredFromText(info.setting, *text, "--" + SettingName(info.setting));
+    }
   }
   return overrides;
 }
@@ -147,7 +180,7 @@ ParameterSet SettingOverrides(const ModuleEntry& module, const SettingOptions& o
 Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand("process", "Filter an audio file through one module");
   struct Options {
-    std::string input, output, module = "bass-boost", outputType;
+    std::string input, output, module = adapters::kEffects.front().slug, outputType;
     SettingOptions settings;
     int32_t block = kDefaultBlockFrames;
     bool save = false, quiet = false, force = false;
@@ -170,7 +203,7 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
   app->add_flag("--force", options->force,
                 "replace OUT even when it is read-only [default: off, a read-only OUT is refused]");
   app->add_option("--module", options->module,
-                  "module by name or index: bass-boost (0) or variable-filters (1)")
+                  "module by name or index: " + ModuleChoices())
       ->type_name("NAME|INDEX")
       ->capture_default_str();
   AddSettingOptions(*app, options->settings);
@@ -203,7 +236,7 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
             std::FILE* summary = IsStandardOutput(request.output) ? stderr : stdout;
             if (!options->quiet) PrintSummary(summary, stats);
             if (const std::string warning = ClippingWarning(stats); !warning.empty()) {
-              std::fprintf(stderr, "%s: %s\n", kProgramName, warning.c_str());
+              Warn(warning);
             }
           }};
 }
@@ -218,7 +251,7 @@ Command AddPlotCommand(CLI::App& root, const GlobalOptions& global) {
     SettingOptions settings;
   };
   auto options = std::make_shared<Options>();
-  app->add_option("MODULE", options->module, "bass-boost (0) or variable-filters (1)")
+  app->add_option("MODULE", options->module, ModuleChoices())
       ->required();
   app->add_option("OUT", options->output,
                   "picture file; .png or .svg, as its extension says (the settings are in its "
@@ -257,7 +290,7 @@ Command AddConfigureCommand(CLI::App& root, const GlobalOptions& global) {
       "fifth of the range, Home/End either end; Up/Down the filter type; Esc or q closes. "
       "Every change is live; closing saves all four settings.");
   auto module = std::make_shared<std::string>();
-  app->add_option("MODULE", *module, "bass-boost (0) or variable-filters (1)")->required();
+  app->add_option("MODULE", *module, ModuleChoices())->required();
   return {app, [module, &global] {
             PluginLibrary library(global.Plugin());
             RunConfigure(library, library.Resolve(*module, "MODULE").index);
@@ -267,7 +300,7 @@ Command AddConfigureCommand(CLI::App& root, const GlobalOptions& global) {
 Command AddAboutCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand("about", "Show a module's About box");
   auto module = std::make_shared<std::string>();
-  app->add_option("MODULE", *module, "bass-boost (0) or variable-filters (1)")->required();
+  app->add_option("MODULE", *module, ModuleChoices())->required();
   return {app, [module, &global] {
             PluginLibrary library(global.Plugin());
             RunAbout(library, library.Resolve(*module, "MODULE").index);
@@ -297,7 +330,7 @@ Command AddSettingsCommand(CLI::App& root) {
   auto options = std::make_shared<Options>();
   CLI::App* set = app->add_subcommand("set", "Store one parameter, in user units");
   set->add_option("NAME", options->name,
-                  "frequency (Hz), gain (dB), q (Q) or type (name or " + TypeIndexRange() + ")")
+                  SettingNameList())
       ->required();
   set->add_option("VALUE", options->value,
                   "e.g. frequency 80, gain -6, q 0.7, type lowpass; ranges as in process --help")

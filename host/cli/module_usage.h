@@ -8,6 +8,10 @@
 
 namespace sonquet::host {
 
+// The modules the library was built with, as a module option's help names
+// them: "bass-boost (0) or variable-filters (1)".
+std::string ModuleChoices();
+
 // "low shelf: ... (uses --frequency, --gain)", or empty for a module this
 // host does not know.
 std::string DescribeModuleUse(std::string_view commandLineName);

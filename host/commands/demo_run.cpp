@@ -99,7 +99,7 @@ void RunDemo(const PluginLibrary& library, const std::filesystem::path& outDir, 
     std::printf("%-20s %s\n", module.description.c_str(), request.output.string().c_str());
     std::printf("  %s\n", FormatSummary(stats).c_str());
     if (const std::string warning = ClippingWarning(stats); !warning.empty()) {
-      std::printf("  %s\n", warning.c_str());
+      std::printf("  warning: %s\n", warning.c_str());
     }
   }
   made.Keep();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/host_error.h"
+#include "base/program.h"
 #include "base/utf16_to_utf8.h"
 #include "io/output_target.h"
 #include "plot/module_design.h"
@@ -89,7 +90,7 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
   // The warning and the design curve come from the design code built in:
   // the reference the loaded module's measured curve is held to.
   const auto warning = UnstableFilterWarning(request.moduleIndex, "the plot", rate);
-  if (warning) std::fprintf(stderr, "%s\n", warning->c_str());
+  if (warning) Warn(*warning);
 
   const dsp::VariableFiltersParams params = LoadedParameters();
   const dsp::BiquadDesign design = DesignOf(request.moduleIndex, params, rate);

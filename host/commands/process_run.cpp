@@ -10,6 +10,7 @@
 #include "io/audio_file.h"
 #include "io/chunk_pipeline.h"
 #include "base/host_error.h"
+#include "base/program.h"
 #include "store/registry_status.h"
 #include "base/interruption.h"
 #include "io/output_types.h"
@@ -68,7 +69,7 @@ void StartModule(const PluginLibrary& library, plugin::DSPModule& module,
     // loaded: a --plugin other than ours may not pass the audio through.
     const auto warning = UnstableFilterWarning(request.moduleIndex, request.input.string(),
                                                format.sampleRate);
-    if (warning) std::fprintf(stderr, "%s\n", warning->c_str());
+    if (warning) Warn(*warning);
   }
 }
 
@@ -180,10 +181,8 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,
                      request.force);
   if (format.channels > kMostFilteredChannels) {
-    std::fprintf(stderr,
-                 "sonquet-host: warning: %s: %d channels; the effects filter mono and stereo "
-                 "only, so it passes through untouched\n",
-                 request.input.string().c_str(), format.channels);
+    Warn(request.input.string() + ": " + std::to_string(format.channels) +
+         " channels; the effects filter mono and stereo only, so it passes through untouched");
   }
   // Without a store to save to, say so before the work rather than after.
   if (request.save) RequireUserStorePath("--save");
@@ -195,7 +194,7 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   stats.writtenSampleRate = writer.writtenSampleRate();
   stats.outputType = outputType.name;
   if (const std::string shortfall = reader.ShortfallWarning(); !shortfall.empty()) {
-    std::fprintf(stderr, "sonquet-host: %s\n", shortfall.c_str());
+    Warn(shortfall);
   }
   FinishRun(module, overlay, writer, request.save);
   return stats;

@@ -74,7 +74,7 @@ void PrintSummary(std::FILE* stream, const RunStats& stats) {
 
 std::string ClippingWarning(const RunStats& stats) {
   if (stats.outputFullScale <= stats.inputFullScale) return {};
-  return "warning: the output clipped: " + std::to_string(stats.outputFullScale) +
+  return "the output clipped: " + std::to_string(stats.outputFullScale) +
          " samples at full scale, the input had " + std::to_string(stats.inputFullScale) +
          "; lower the gain";
 }

@@ -38,7 +38,8 @@ std::string ResampledNote(int32_t writtenSampleRate, std::string_view outputType
 // gone (a closed pipe) fails nothing: SIGPIPE is ignored from here on and a
 // failed write dropped.
 void PrintSummary(std::FILE* stream, const RunStats& stats);
-// A warning when the output has more full-scale samples than the input.
+// A warning (for Warn) when the output has more full-scale samples than the
+// input; otherwise empty.
 std::string ClippingWarning(const RunStats& stats);
 
 // Redraws at most a few times a second; finishing erases the bar so the

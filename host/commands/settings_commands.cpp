@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/host_error.h"
+#include "base/program.h"
 #include "store/parameters.h"
 #include "store/registry_status.h"
 #include "store/stored_parameters.h"
@@ -41,10 +42,8 @@ void WarnIfUnreadable(const std::filesystem::path& store) {
       platform::CurrentUserRoot(), settings::kSettingsKeyPath, 0, platform::kKeyAllAccess, &key);
   if (status == platform::kSuccess) platform::CloseRegistryKey(key);
   if (status == platform::kSuccess || status == platform::kErrorFileNotFound) return;
-  std::fprintf(stderr,
-               "sonquet-host: warning: %s: cannot read the settings store: %s; the values shown "
-               "are the defaults\n",
-               store.string().c_str(), DescribeRegistryStatus(status).c_str());
+  Warn(store.string() + ": cannot read the settings store: " + DescribeRegistryStatus(status) +
+       "; the values shown are the defaults");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
 }
 
 std::string AudioReader::ShortfallWarning() const {
-  const std::string prefix = "warning: " + Name(path_) + ": premature end of file: ";
+  const std::string prefix = Name(path_) + ": premature end of file: ";
   const std::string suffix = "; all of those are processed";
   if (stated_.endMissing) {
     return prefix + "the stream stops before its last page, after " +

@@ -35,9 +35,9 @@ class AudioReader {
   const AudioFormat& format() const { return format_; }
   // Fills up to `frames` frames; returns how many, 0 at the end.
   int64_t Read(int16_t* samples, int64_t frames);
-  // Once read to the end: a warning when the file holds less than its
-  // header promised (naming both frame counts) or an Ogg stream stops
-  // before its last page; otherwise empty.
+  // Once read to the end: a warning (for Warn) when the file holds less
+  // than its header promised (naming both frame counts) or an Ogg stream
+  // stops before its last page; otherwise empty.
   std::string ShortfallWarning() const;
 
  private:

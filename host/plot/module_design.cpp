@@ -66,8 +66,9 @@ std::string DescribeParameters(int32_t moduleIndex, const dsp::VariableFiltersPa
   const std::string frequency = DescribeStored(Setting::kFrequency, params.frequencyHz);
   const std::string gain = DescribeStored(Setting::kGain, params.gainDb);
   if (moduleIndex == plugin::kBassBoostModuleIndex) return frequency + ", " + gain;
-  const bool named = params.type >= 0 && params.type < static_cast<int32_t>(kTypeNames.size());
-  const std::string type = named ? std::string(kTypeNames[static_cast<size_t>(params.type)])
+  const auto& types = settings::kFilterTypes;
+  const bool named = params.type >= 0 && params.type < static_cast<int32_t>(types.size());
+  const std::string type = named ? std::string(types[static_cast<size_t>(params.type)].slug)
                                  : "type " + std::to_string(params.type);
   if (params.type == static_cast<int32_t>(dsp::FilterType::kGlobalPreamp)) {
     return type + ", " + gain;

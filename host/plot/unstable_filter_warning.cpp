@@ -45,8 +45,7 @@ std::optional<std::string> UnstableFilterWarning(int32_t moduleIndex, const std:
                                                  int32_t sampleRate) {
   const auto reason = PassThroughReason(moduleIndex, LoadedParameters(), sampleRate);
   if (!reason) return std::nullopt;
-  return "sonquet-host: warning: " + inputName + ": " + *reason +
-         ": the audio passes through unchanged";
+  return inputName + ": " + *reason + ": the audio passes through unchanged";
 }
 
 }  // namespace sonquet::host

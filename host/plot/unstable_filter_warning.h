@@ -24,7 +24,7 @@ std::optional<std::string> PassThroughReason(int32_t moduleIndex,
                                              const dsp::VariableFiltersParams& params,
                                              int32_t sampleRate);
 
-// The warning line for a run of module `moduleIndex` over `inputName` at
+// The warning (for Warn) for a run of module `moduleIndex` over `inputName` at
 // `sampleRate`, with the settings the current store holds (what the module's
 // init loads); nothing when the module will filter.
 std::optional<std::string> UnstableFilterWarning(int32_t moduleIndex, const std::string& inputName,

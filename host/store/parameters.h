@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,29 +15,19 @@
 
 namespace sonquet::host {
 
-// Command-line names of the Variable Filters types, in type order.
-inline constexpr std::array<std::string_view, 8> kTypeNames = {
-    "global-preamp", "lowpass", "highpass", "bandpass",
-    "notch",         "lowshelf", "highshelf", "peaking"};
-
-// Accepted ranges, in user units: those of the configuration dialogs'
-// sliders, so the host offers what the player offers. Q has no slider.
-inline constexpr int32_t kMinFrequencyHz = settings::LowestWhole(settings::Setting::kFrequency);
-inline constexpr int32_t kMaxFrequencyHz = settings::HighestWhole(settings::Setting::kFrequency);
-inline constexpr int32_t kMinGainDb = settings::LowestWhole(settings::Setting::kGain);
-inline constexpr int32_t kMaxGainDb = settings::HighestWhole(settings::Setting::kGain);
-inline constexpr double kMinQ = settings::Info(settings::Setting::kQ).lowest;
-inline constexpr double kMaxQ = settings::Info(settings::Setting::kQ).highest;
-
 using settings::DefaultStored;
 
 // Ranges and names as the help and the messages write them: "20..21932",
-// "0.11..100"; "0..7" for the type indices; the type names joined by ", ".
+// a setting's "0.11..100"; "0..7" for the type indices; the type names
+// joined by ", "; "frequency (Hz), gain (dB), q (Q) or type (name or 0..7)".
 std::string RangeText(double low, double high);
+std::string RangeText(settings::Setting setting);
 std::string TypeIndexRange();
 std::string TypeNameList();
+std::string SettingNameList();
 
-// The setting a name ("frequency", "gain", "q", "type") stands for.
+// The setting a command-line name ("frequency", "gain", "q", "type") stands
+// for, and the name of a setting.
 std::optional<settings::Setting> SettingNamed(std::string_view name);
 std::string SettingName(settings::Setting setting);
 
