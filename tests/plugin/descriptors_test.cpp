@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "load_time_state.h"
+#include "sonquet/adapters/effect_settings.h"
 #include "sonquet/plugin/entry_point.h"
 #include "sonquet/plugin/library_state.h"
 #include "sonquet/settings/settings_store.h"
@@ -53,6 +54,18 @@ TEST_F(PluginTest, DescriptorsHoldTheirFields) {
   EXPECT_EQ(boost.privateData, nullptr);
   EXPECT_EQ(filters.privateData, static_cast<void*>(&LibraryParams().q));
   for (int32_t passes : {0, -1, 576}) EXPECT_EQ(boost.passCount(passes), passes);
+}
+
+// The host's module help and the LADSPA and LV2 names come from the effects
+// table: it must name the library's modules, in index order.
+TEST_F(PluginTest, TheEffectsTableNamesTheModulesInOrder) {
+  for (size_t i = 0; i < adapters::kEffects.size(); ++i) {
+    const DSPModule* module = OrvennaGetDSPModule(0, static_cast<int32_t>(i));
+    ASSERT_NE(module, nullptr) << i;
+    const std::string name = adapters::kEffects[i].name;
+    EXPECT_EQ(std::u16string(module->description), std::u16string(name.begin(), name.end()));
+  }
+  EXPECT_EQ(OrvennaGetDSPModule(0, static_cast<int32_t>(adapters::kEffects.size())), nullptr);
 }
 
 TEST_F(PluginTest, InitLoadsOnlyItsOwnPair) {
