@@ -14,7 +14,7 @@
 #include "bench_signal.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/biquad_state.h"
-#include "sonquet/dsp/pass.h"
+#include "sonquet/dsp/kernel.h"
 
 namespace {
 // One pass of the engine per call.

@@ -1,9 +1,7 @@
 #include "sonquet/dsp/bass_boost.h"
 
-#include "buffer_format.h"
 #include "sonquet/dsp/biquad_design.h"
-#include "sonquet/dsp/block_loop.h"
-#include "sonquet/dsp/kernels.h"
+#include "sonquet/dsp/kernel.h"
 #include "sonquet/dsp/stored_design.h"
 
 namespace sonquet::dsp {
@@ -29,8 +27,8 @@ int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* sa
     state.lastFrequency = params.frequencyHz;
     StoreDesign(state, DesignBassShelf(sampleRate, params.frequencyHz, params.gainDb));
   }
-  if (!IsSupportedFormat(bitsPerSample, channelCount)) return frameCount;
-  return FilterInterleaved<FiveTermKernel>(state, samples, frameCount, channelCount);
+  return FilterInterleaved<Kernel::kFiveTerm>(state, samples, frameCount, channelCount,
+                                              bitsPerSample);
 }
 
 }  // namespace sonquet::dsp

@@ -1,9 +1,9 @@
 #include "sonquet/dsp/variable_filters.h"
 
-#include "buffer_format.h"
+#include <type_traits>
+
 #include "sonquet/dsp/biquad_design.h"
-#include "sonquet/dsp/block_loop.h"
-#include "sonquet/dsp/kernels.h"
+#include "sonquet/dsp/kernel.h"
 #include "sonquet/dsp/stored_design.h"
 
 namespace sonquet::dsp {
@@ -19,6 +19,30 @@ bool NeedsFilterDesign(const BiquadState& state, const VariableFiltersParams& pa
   return state.designOwner != DesignOwner::kVariableFilters || state.lastSampleRate != sampleRate ||
          state.lastFrequency != params.frequencyHz || state.lastGain != params.gainDb ||
          state.lastType != params.type || !SameQ(state.lastQ, params.q);
+}
+
+template <Kernel k>
+using KernelConstant = std::integral_constant<Kernel, k>;
+
+// Calls `filter` with the kernel of a type, as a constant: chosen once per call.
+template <class Filter>
+int32_t WithKernelOf(int32_t type, const Filter& filter) {
+  switch (static_cast<FilterType>(type)) {
+    case FilterType::kGlobalPreamp:
+      return filter(KernelConstant<Kernel::kLevel>{});
+    case FilterType::kLowpass:
+    case FilterType::kHighpass:
+    case FilterType::kNotch:
+      return filter(KernelConstant<Kernel::kSymmetric>{});
+    case FilterType::kBandpass:
+      return filter(KernelConstant<Kernel::kBandpass>{});
+    case FilterType::kLowshelf:
+    case FilterType::kHighshelf:
+      return filter(KernelConstant<Kernel::kFiveTerm>{});
+    case FilterType::kPeaking:
+      return filter(KernelConstant<Kernel::kPeaking>{});
+  }
+  return filter(KernelConstant<Kernel::kSilence>{});
 }
 
 }  // namespace
@@ -38,9 +62,8 @@ int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& 
                                             params.frequencyHz, params.gainDb,
                                             DesignQ(params.q)));
   }
-  if (!IsSupportedFormat(bitsPerSample, channelCount)) return frameCount;
-  return VisitVariableFilterKernel(state.lastType, [&](auto kernel) {
-    return FilterInterleaved<decltype(kernel)>(state, samples, frameCount, channelCount);
+  return WithKernelOf(state.lastType, [&](auto kernel) {
+    return FilterInterleaved<decltype(kernel)::value>(state, samples, frameCount, channelCount, bitsPerSample);
   });
 }
 

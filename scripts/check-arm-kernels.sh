@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the ARM build of the per-sample path: every block loop instantiation
-# (detail::FilterChannels<Kernel, channels>, with whatever it inlines: RunPass,
-# Step, the kernel sums) must call no function and use no VFP instruction. On
+# (detail::FilterChannels<kernel, format, channels>, with whatever it inlines:
+# RunPass, its step, the kernel sums) must call no function and use no VFP
+# instruction. On
 # the FPU-less target a stray double or a 64x64 multiply turns into a call to
 # a soft-float or libgcc helper (__aeabi_dmul, __adddf3, __aeabi_lmul) once per
 # sample.
@@ -19,13 +20,14 @@ listing=$(mktemp)
 trap 'rm -f "${listing}"' EXIT
 "${objdump}" -dr --no-show-raw-insn "${archive}" >"${listing}"
 
-# Every kernel of both effects, mono and stereo, must be found.
-kernels=(FiveTermKernel LevelKernel SymmetricKernel BandpassKernel PeakingKernel SilenceKernel)
+# Every kernel of both effects, mono and stereo, must be found: the values of
+# dsp::Kernel, in order.
+kernels=(kFiveTerm kSymmetric kBandpass kPeaking kLevel kSilence)
 
 awk -v kernels="${kernels[*]}" '
   BEGIN {
     n = split(kernels, k, " ")
-    for (i = 1; i <= n; ++i) for (ch = 1; ch <= 2; ++ch) want[k[i] "/" ch] = 1
+    for (i = 1; i <= n; ++i) for (ch = 1; ch <= 2; ++ch) want[(i - 1) "/" ch] = 1
     # A call: bl or blx, with or without a condition (ble and blt are branches).
     call = "^bl(x)?(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?$"
     vfp = "^(v[a-z]+|f(ld|st|mul|add|sub|div|cpy|cmp|neg|abs|sqrt|si|to|mrx|mxr|mdrr|mrrd|mrs|msr)[a-z0-9.]*)$"
@@ -33,15 +35,14 @@ awk -v kernels="${kernels[*]}" '
   # Function header: "00000000 <mangled>:"
   /^[0-9a-f]+ <.*>:$/ {
     name = $2; sub(/^</, "", name); sub(/>:$/, "", name)
-    inLoop = (name ~ /6detail(14FilterChannels|7RunPass|4Step)I/)
+    inLoop = (name ~ /6detail(14FilterChannels|7RunPass)I/)
     if (inLoop) {
       ++functions
-      if (name ~ /14FilterChannels/) {
-        for (i = 1; i <= n; ++i)
-          if (name ~ ("12" k[i] "ELi[12]E") || name ~ (length(k[i]) k[i] "ELi[12]E")) {
-            ch = name; sub(/.*ELi/, "", ch); sub(/E.*/, "", ch)
-            delete want[k[i] "/" ch]
-          }
+      # _ZN...14FilterChannelsILNS0_6KernelE<value>ENS0_5Pcm16ELi<channels>EE...
+      if (match(name, /14FilterChannelsILNS0_6KernelE[0-9]+E.*ELi[12]EE/)) {
+        kernel = name; sub(/.*14FilterChannelsILNS0_6KernelE/, "", kernel); sub(/E.*/, "", kernel)
+        ch = name; sub(/EE.*/, "", ch); sub(/.*ELi/, "", ch)
+        delete want[kernel "/" ch]
       }
     }
     next
@@ -57,7 +58,10 @@ awk -v kernels="${kernels[*]}" '
     else if (mnemonic == "bx" && parts[3] !~ /^lr/) { print "indirect jump in " name ": " $0; ++bad }
   }
   END {
-    for (missing in want) { print "kernel not found: " missing; ++bad }
+    for (missing in want) {
+      split(missing, parts, "/")
+      print "kernel not found: " k[parts[1] + 1] ", " parts[2] " channel(s)"; ++bad
+    }
     if (functions == 0) { print "no block loop symbols found"; ++bad }
     printf "check-arm-kernels: %d block loop functions, %d problems\n", functions, bad
     exit bad > 0

@@ -8,32 +8,33 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "sample_step.h"
 #include "signals.h"
 #include "sonquet/dsp/biquad_state.h"
-#include "sonquet/dsp/block_loop.h"
-#include "sonquet/dsp/kernels.h"
+#include "sonquet/dsp/kernel.h"
+#include "x86_64/vector_pass.h"
 
 namespace {
 
 using namespace sonquet;
 using dsp::BiquadState;
+using dsp::Kernel;
 
 // The reference's sum for each kernel under test.
-template <class Kernel>
-constexpr test::Sum kSumOf = test::Sum::kFiveTerm;
-template <>
-constexpr test::Sum kSumOf<dsp::LevelKernel> = test::Sum::kLevel;
-template <>
-constexpr test::Sum kSumOf<dsp::SymmetricKernel> = test::Sum::kSymmetric;
-template <>
-constexpr test::Sum kSumOf<dsp::BandpassKernel> = test::Sum::kBandpass;
-template <>
-constexpr test::Sum kSumOf<dsp::PeakingKernel> = test::Sum::kPeaking;
-template <>
-constexpr test::Sum kSumOf<dsp::SilenceKernel> = test::Sum::kSilence;
+constexpr test::Sum SumOf(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::kFiveTerm: return test::Sum::kFiveTerm;
+    case Kernel::kSymmetric: return test::Sum::kSymmetric;
+    case Kernel::kBandpass: return test::Sum::kBandpass;
+    case Kernel::kPeaking: return test::Sum::kPeaking;
+    case Kernel::kLevel: return test::Sum::kLevel;
+    case Kernel::kSilence: return test::Sum::kSilence;
+  }
+  return test::Sum::kSilence;
+}
 
 struct Words {
   int32_t a1, a2, b0, b1, b2;
@@ -108,11 +109,14 @@ std::vector<int16_t> Input(Signal signal, std::size_t count, uint32_t seed) {
   return samples;
 }
 
-template <class Kernel>
+template <class KernelConstant>
 class BlockLoop : public testing::Test {};
 
-using Kernels = testing::Types<dsp::FiveTermKernel, dsp::SymmetricKernel, dsp::BandpassKernel,
-                               dsp::PeakingKernel, dsp::LevelKernel, dsp::SilenceKernel>;
+template <Kernel k>
+using KernelConstant = std::integral_constant<Kernel, k>;
+using Kernels = testing::Types<KernelConstant<Kernel::kFiveTerm>, KernelConstant<Kernel::kSymmetric>,
+                               KernelConstant<Kernel::kBandpass>, KernelConstant<Kernel::kPeaking>,
+                               KernelConstant<Kernel::kLevel>, KernelConstant<Kernel::kSilence>>;
 TYPED_TEST_SUITE(BlockLoop, Kernels);
 
 TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
@@ -136,12 +140,13 @@ TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
           std::vector<int16_t> expected = input;
           for (std::size_t i = 0; i < expected.size(); ++i) {
             const int ch = static_cast<int>(i % static_cast<std::size_t>(channels));
-            expected[i] = test::ReferenceStep(reference, ch, expected[i], kSumOf<TypeParam>);
+            expected[i] = test::ReferenceStep(reference, ch, expected[i], SumOf(TypeParam::value));
           }
 
           BiquadState state = StateWith(table[row]);
           std::vector<int16_t> actual = input;
-          ASSERT_EQ(dsp::FilterInterleaved<TypeParam>(state, actual.data(), frames, channels),
+          ASSERT_EQ(dsp::FilterInterleaved<TypeParam::value>(state, actual.data(), frames,
+                                                             channels, 16),
                     frames);
           ASSERT_EQ(actual, expected);
           ExpectSameHistories(state, reference);
@@ -171,15 +176,15 @@ TYPED_TEST(BlockLoop, FiveTermWordsGiveTheKernelsSum) {
 
   for (std::size_t row = 0; row < table.size(); ++row) {
     const Words& w = table[row];
-    const dsp::KernelCoefficients c{w.a1, w.a2, w.b0, w.b1, w.b2};
-    const dsp::FiveTermWords words = dsp::FiveTermWordsOf<TypeParam>(c);
+    const dsp::Coefficients c{w.a1, w.a2, w.b0, w.b1, w.b2};
+    const dsp::detail::FiveTermWords words = dsp::detail::FiveTermWordsOf<TypeParam::value>(c);
     for (int i = 0; i < 200; ++i) {
       const dsp::Word x = sample();
-      const dsp::ChannelHistory h{sample(), sample(), y(), y()};
+      const dsp::History h{sample(), sample(), y(), y()};
       const uint64_t fiveTermSum = wide(words.b0) * wide(x) + wide(words.b1) * wide(h.x1) +
                                    wide(words.b2) * wide(h.x2) - wide(words.a1) * wide(h.y1) -
                                    wide(words.a2) * wide(h.y2);
-      ASSERT_EQ(fiveTermSum, TypeParam::Accumulate(c, x, h))
+      ASSERT_EQ(fiveTermSum, dsp::Sum<TypeParam::value>(c, x, h))
           << "row " << row << ", x " << x << ", x1 " << h.x1 << ", x2 " << h.x2 << ", y1 "
           << h.y1 << ", y2 " << h.y2;
     }

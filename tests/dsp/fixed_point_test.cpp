@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "sonquet/dsp/kernel.h"
+
 namespace sonquet::dsp {
 namespace {
 
@@ -33,7 +35,7 @@ TEST(ToQ24, TruncatesTowardZeroAndClampsOutsideTheWord) {
   for (const Case& c : cases) EXPECT_EQ(ToQ24(c.value), c.word) << c.value;
 }
 
-TEST(SaturatePcm16, FloorsThenClamps) {
+TEST(Pcm16, OutFloorsThenClamps) {
   struct Case {
     int32_t y;
     int16_t sample;
@@ -43,7 +45,7 @@ TEST(SaturatePcm16, FloorsThenClamps) {
       {-257, -2},       {8388352, 32767}, {8388607, 32767}, {8388608, 32767},
       {-8388608, -32768}, {-8388609, -32768}, {INT32_MAX, 32767}, {INT32_MIN, -32768},
   };
-  for (const Case& c : cases) EXPECT_EQ(SaturatePcm16(c.y), c.sample) << c.y;
+  for (const Case& c : cases) EXPECT_EQ(Pcm16::Out(c.y), c.sample) << c.y;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "signals.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/biquad_state.h"
-#include "sonquet/dsp/pass.h"
+#include "sonquet/dsp/kernel.h"
 #include "sonquet/dsp/variable_filters.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "sonquet/adapters/effect_settings.h"
 #include "sonquet/dsp/biquad_state.h"
-#include "sonquet/dsp/pass.h"
+#include "sonquet/dsp/kernel.h"
 
 namespace sonquet::adapters {
 

@@ -1,9 +1,6 @@
-#include "sonquet/dsp/vector_pass.h"
+#include "vector_pass.h"
 
 #include <emmintrin.h>
-
-#include "sonquet/dsp/fixed_point.h"
-#include "sonquet/dsp/pass.h"
 
 namespace sonquet::dsp::detail {
 
@@ -89,11 +86,7 @@ struct Feedback {
       : minusA1(0 - static_cast<uint64_t>(w.a1)), minusA2(0 - static_cast<uint64_t>(w.a2)) {}
 };
 
-// The chain from y1 to y is IMUL, ADD, SAR: 5 cycles, as in the bare
-// recursion. Written out because the compiler's own order puts the other
-// terms after the product, or copies y1 for the multiply, each a cycle more;
-// the other terms are summed before y1 is ready, and the multiplier takes a
-// copy of -a1, which is off the chain.
+// The chain from y1 to y written out as IMUL, ADD, SAR (docs/performance.md).
 [[gnu::always_inline]] inline Word NextY(const Feedback& fb, uint64_t feedForward, Word y1,
                                          Word y2) {
   uint64_t acc = feedForward + fb.minusA2 * static_cast<uint64_t>(y2);
@@ -118,7 +111,7 @@ inline uint64_t ScalarFeedForward(const FiveTermWords& w, Word x, Word x1, Word 
 
 // x of frame `frame` on `channel`: from the samples, or from the history for
 // the two frames before the pass.
-inline Word InputAt(const int16_t* samples, const ChannelHistory& h, int channels, int channel,
+inline Word InputAt(const int16_t* samples, const History& h, int channels, int channel,
                     int32_t frame) {
   if (frame >= 0) return static_cast<Word>(samples[frame * channels + channel]) << kSampleShift;
   return frame == -1 ? h.x1 : h.x2;
@@ -136,7 +129,7 @@ inline Word InputAt(const int16_t* samples, const ChannelHistory& h, int channel
 }
 
 // Writes every y of an accepted pass (each fits 32 bits) as its 16-bit
-// sample: PACKSSDW clamps floor(y / 256) to int16 as SaturatePcm16 does.
+// sample: PACKSSDW clamps floor(y / 256) to int16 as Pcm16::Out does.
 void WriteSamples(const uint64_t* ys, int16_t* samples, int32_t count) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -144,12 +137,19 @@ void WriteSamples(const uint64_t* ys, int16_t* samples, int32_t count) {
                      _mm_packs_epi32(_mm_srai_epi32(LowWords(ys + i), kSampleShift),
                                      _mm_srai_epi32(LowWords(ys + i + 4), kSampleShift)));
   }
-  for (; i < count; ++i) samples[i] = SaturatePcm16(static_cast<int32_t>(ys[i]));
+  for (; i < count; ++i) samples[i] = Pcm16::Out(static_cast<Word>(ys[i]));
 }
 
-// Whether every y fits 32 bits: y + 2^31 then has a zero high half. The
-// stereo loop, which is short of instruction slots rather than waiting on its
-// chain, leaves this test to a vector pass over its y.
+// Whether every y of a pass fitted 32 bits, noted as RunPass does on 64-bit
+// targets: ANDing y - 2^31 keeps a high word of all ones while all fit.
+struct FitRecord {
+  uint64_t bits = ~uint64_t{0};
+  void Note(Word y) { bits &= static_cast<uint64_t>(y) - (uint64_t{1} << 31); }
+  bool AllFitted() const { return bits >> 32 == 0xFFFFFFFFu; }
+};
+
+// Whether every y fits 32 bits: y + 2^31 then has a zero high half. Stereo
+// tests after its loop, mono within it (docs/performance.md).
 bool AllFit(const uint64_t* ys, int32_t count) {
   const __m128i bias = _mm_set1_epi64x(int64_t{1} << 31);
   __m128i any = _mm_setzero_si128();
@@ -167,10 +167,10 @@ bool AllFit(const uint64_t* ys, int32_t count) {
 // Finishes an accepted pass: histories from its last two frames, then the
 // samples (the inputs are read first, they are overwritten).
 template <int kChannels>
-void Accept(ChannelHistory (&history)[kChannels], const Word (&y1)[kChannels],
+void Accept(History (&history)[kChannels], const Word (&y1)[kChannels],
             const Word (&y2)[kChannels], const uint64_t* ys, int16_t* samples, int32_t frames) {
   for (int ch = 0; ch < kChannels; ++ch) {
-    const ChannelHistory before = history[ch];
+    const History before = history[ch];
     history[ch] = {InputAt(samples, before, kChannels, ch, frames - 1),
                    InputAt(samples, before, kChannels, ch, frames - 2), y1[ch], y2[ch]};
   }
@@ -178,9 +178,7 @@ void Accept(ChannelHistory (&history)[kChannels], const Word (&y1)[kChannels],
 }
 
 // The feed-forward sums of a round go through memory to the scalar
-// recursion, where each load folds into an add. The barrier keeps the
-// compiler from taking them from the vector registers instead: a MOVQ is one
-// more instruction on the ALU ports, which the loop is short of.
+// recursion; the barrier keeps them there (docs/performance.md).
 [[gnu::always_inline]] inline void StoreRound(uint64_t* at, __m128i first, __m128i second) {
   auto* slots = reinterpret_cast<__m128i*>(at);
   _mm_store_si128(slots, first);
@@ -189,21 +187,18 @@ void Accept(ChannelHistory (&history)[kChannels], const Word (&y1)[kChannels],
 }
 
 // One pass per sign pattern of b0, b1, b2 (bits 0, 1, 2 of kSigns) and per
-// channel count, which the history's extent picks.
-// `sums` holds each sample's feed-forward sum and then, written over it, its
-// y: one stream of stores rather than two, as with a second one the loads of
-// the samples can wait on older stores whose addresses match in their low 12
-// bits. The overflow record reads only y on these targets.
+// channel count, which the history's extent picks. `sums` holds each sample's
+// feed-forward sum and then, written over it, its y (docs/performance.md).
 
 // Mono: four samples a round, lanes of consecutive samples.
 template <int kSigns>
-bool SignedPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_t* samples,
+bool SignedPass(const FiveTermWords& words, History (&history)[1], int16_t* samples,
                 int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames];
-  OverflowRecord overflow;
-  const ChannelHistory& h = history[0];
+  FitRecord fit;
+  const History& h = history[0];
   Word y1 = h.y1;
   Word y2 = h.y2;
   __m128i earlier = OffsetDwords(0, 0, h.x2, h.x1);  // x of the round before, in dwords 2 and 3
@@ -220,16 +215,16 @@ bool SignedPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_
     // y1 and y2 trade places each sample rather than moving.
     y2 = NextY(fb, sums[n], y1, y2);
     sums[n] = static_cast<uint64_t>(y2);
-    overflow.Record(0, y2);
+    fit.Note(y2);
     y1 = NextY(fb, sums[n + 1], y2, y1);
     sums[n + 1] = static_cast<uint64_t>(y1);
-    overflow.Record(0, y1);
+    fit.Note(y1);
     y2 = NextY(fb, sums[n + 2], y1, y2);
     sums[n + 2] = static_cast<uint64_t>(y2);
-    overflow.Record(0, y2);
+    fit.Note(y2);
     y1 = NextY(fb, sums[n + 3], y2, y1);
     sums[n + 3] = static_cast<uint64_t>(y1);
-    overflow.Record(0, y1);
+    fit.Note(y1);
   }
   for (; n < frames; ++n) {
     const uint64_t sum =
@@ -237,24 +232,24 @@ bool SignedPass(const FiveTermWords& words, ChannelHistory (&history)[1], int16_
                           InputAt(samples, h, 1, 0, n - 2));
     const Word y = NextY(fb, sum, y1, y2);
     sums[n] = static_cast<uint64_t>(y);
-    overflow.Record(0, y);
+    fit.Note(y);
     y2 = y1;
     y1 = y;
   }
-  if (!overflow.AllFitted()) return false;
+  if (!fit.AllFitted()) return false;
   Accept<1>(history, {y1}, {y2}, sums, samples, frames);
   return true;
 }
 
 // Stereo: two frames a round, lanes (left, right) of one frame.
 template <int kSigns>
-bool SignedPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_t* samples,
+bool SignedPass(const FiveTermWords& words, History (&history)[2], int16_t* samples,
                 int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames * 2];
-  const ChannelHistory& left = history[0];
-  const ChannelHistory& right = history[1];
+  const History& left = history[0];
+  const History& right = history[1];
   // Separate locals, not arrays, so they stay in registers.
   Word leftY1 = left.y1, leftY2 = left.y2, rightY1 = right.y1, rightY2 = right.y2;
   __m128i earlier = OffsetDwords(left.x2, right.x2, left.x1, right.x1);
@@ -279,7 +274,7 @@ bool SignedPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
   Word y2[2] = {leftY2, rightY2};
   if (n < frames) {  // one frame left
     for (int ch = 0; ch < 2; ++ch) {
-      const ChannelHistory& h = history[ch];
+      const History& h = history[ch];
       const uint64_t sum = ScalarFeedForward(words, InputAt(samples, h, 2, ch, n),
                                              InputAt(samples, h, 2, ch, n - 1),
                                              InputAt(samples, h, 2, ch, n - 2));
@@ -298,8 +293,8 @@ bool SignedPass(const FiveTermWords& words, ChannelHistory (&history)[2], int16_
 
 // The sign pattern is chosen once per pass.
 template <int kChannels>
-bool RunVectorPass(const FiveTermWords& words, ChannelHistory (&history)[kChannels],
-                   int16_t* samples, int32_t frames) {
+bool RunFiveTermPass(const FiveTermWords& words, History (&history)[kChannels], int16_t* samples,
+                     int32_t frames) {
   switch (SignPattern(words)) {
     case 0: return SignedPass<0>(words, history, samples, frames);
     case 1: return SignedPass<1>(words, history, samples, frames);
@@ -312,7 +307,25 @@ bool RunVectorPass(const FiveTermWords& words, ChannelHistory (&history)[kChanne
   }
 }
 
-template bool RunVectorPass<1>(const FiveTermWords&, ChannelHistory (&)[1], int16_t*, int32_t);
-template bool RunVectorPass<2>(const FiveTermWords&, ChannelHistory (&)[2], int16_t*, int32_t);
+template <Kernel k, int kChannels>
+bool RunVectorPass(const Coefficients& c, BiquadState& s, int16_t* samples, int32_t frames) {
+  History h[kChannels];
+  for (int ch = 0; ch < kChannels; ++ch) h[ch] = LoadHistory(s, ch);
+  if (!RunFiveTermPass<kChannels>(FiveTermWordsOf<k>(c), h, samples, frames)) return false;
+  for (int ch = 0; ch < kChannels; ++ch) StoreHistory(s, ch, h[ch]);
+  return true;
+}
+
+// Every recursive kernel, mono and stereo.
+#define SONQUET_VECTOR_PASS(kernel)                                                        \
+  template bool RunVectorPass<Kernel::kernel, 1>(const Coefficients&, BiquadState&, int16_t*, \
+                                                 int32_t);                                  \
+  template bool RunVectorPass<Kernel::kernel, 2>(const Coefficients&, BiquadState&, int16_t*, \
+                                                 int32_t);
+SONQUET_VECTOR_PASS(kFiveTerm)
+SONQUET_VECTOR_PASS(kSymmetric)
+SONQUET_VECTOR_PASS(kBandpass)
+SONQUET_VECTOR_PASS(kPeaking)
+#undef SONQUET_VECTOR_PASS
 
 }  // namespace sonquet::dsp::detail

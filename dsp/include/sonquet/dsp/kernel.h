@@ -1,0 +1,166 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/fixed_point.h"
+#include "sonquet/dsp/has_vector_pass.h"
+
+// The per-sample path of both effects, as every target computes it: x = sample
+// x 256; a kernel's sum of products with Q24 words, modulo 2^64 (unsigned: no
+// signed overflow); y = acc >> 24, the floor; the sample written, y saturated.
+
+namespace sonquet::dsp {
+
+inline constexpr int32_t kBlockFrames = 576;  // most frames per pass
+
+// Sign-extended on 64-bit targets, so no product needs widening; 32 bits
+// elsewhere, so each is one 32x32->64 multiply. Every value held fits 32 bits.
+using Word = std::conditional_t<(sizeof(void*) >= 8), int64_t, int32_t>;
+struct Coefficients { Word a1, a2, b0, b1, b2; };
+struct History { Word x1, x2, y1, y2; };  // one channel's
+
+// a b, exact (both fit 32 bits), taken modulo 2^64.
+constexpr uint64_t P(Word a, Word b) { return static_cast<uint64_t>(int64_t{a} * int64_t{b}); }
+
+// The five-term sum, and the Variable Filters' substitutions into it keeping
+// only the products they need. The a1 term, alone on the chain from one
+// sample to the next, comes last.
+enum class Kernel { kFiveTerm, kSymmetric, kBandpass, kPeaking, kLevel, kSilence };
+constexpr bool IsRecursive(Kernel k) { return k != Kernel::kLevel && k != Kernel::kSilence; }
+
+template <Kernel k>
+constexpr uint64_t Sum(const Coefficients& c, Word x, const History& h) {
+  switch (k) {
+    case Kernel::kFiveTerm:  // Bass Boost, both shelves
+      return P(c.b0, x) + P(c.b1, h.x1) + P(c.b2, h.x2) - P(c.a2, h.y2) - P(c.a1, h.y1);
+    case Kernel::kSymmetric:  // lowpass, highpass, notch: b2 = b0
+      return P(c.b0, x) + P(c.b0, h.x2) + P(c.b1, h.x1) - P(c.a2, h.y2) - P(c.a1, h.y1);
+    case Kernel::kBandpass:  // b1 = 0, b2 = -b0
+      return P(c.b0, x) - P(c.b0, h.x2) - P(c.a2, h.y2) - P(c.a1, h.y1);
+    case Kernel::kPeaking:  // b1 = a1
+      return P(c.b0, x) + P(c.b2, h.x2) - P(c.a2, h.y2) + (P(c.a1, h.x1) - P(c.a1, h.y1));
+    case Kernel::kLevel:  // the global preamp: b0 alone
+      return P(c.b0, x);
+    case Kernel::kSilence:  // a type with no design: y = 0, the x histories still shift
+      break;
+  }
+  return 0;
+}
+
+// 16-bit samples. Out is floor(y / 256) clamped to int16: by selects on 64-bit
+// targets, a rail from the sign needing fewest; by a branch on 32-bit ones.
+struct Pcm16 {
+  using Sample = int16_t;
+  static constexpr Word In(int16_t s) { return Word{s} * (Word{1} << kSampleShift); }
+  static constexpr int16_t Out(Word y) {
+    const auto s = static_cast<int32_t>(y >> kSampleShift);
+    if constexpr (sizeof(void*) < 8) {
+      if (s != static_cast<int16_t>(s)) return s < 0 ? INT16_MIN : INT16_MAX;
+      return static_cast<int16_t>(s);
+    }
+    const bool fits = static_cast<uint32_t>(s) + 0x8000u <= 0xFFFFu;
+    return static_cast<int16_t>(fits ? s : (s >> 31) ^ INT16_MAX);
+  }
+};
+
+namespace detail {
+
+inline History LoadHistory(const BiquadState& s, int ch) {
+  return {s.x1[ch], s.x2[ch], s.y1[ch], s.y2[ch]};
+}
+
+inline void StoreHistory(BiquadState& s, int ch, const History& h) {  // each fits 32 bits
+  s.x1[ch] = static_cast<int32_t>(h.x1);
+  s.x2[ch] = static_cast<int32_t>(h.x2);
+  s.y1[ch] = static_cast<int32_t>(h.y1);
+  s.y2[ch] = static_cast<int32_t>(h.y2);
+}
+
+// One pass of `frames` frames in place. The fast pass keeps each input in
+// `copy` and fails if some y left 32 bits (boosts above about +48 dB); the redo
+// reads `copy` and clamps y, which wrapped would flip the output's sign. Always
+// inlined, as all it calls: scripts/check-arm-kernels.sh refuses any call.
+template <Kernel k, class Format, int kChannels, bool kRedo>
+[[gnu::always_inline]] inline bool RunPass(const Coefficients& c, BiquadState& s,
+                                           typename Format::Sample* samples,
+                                           typename Format::Sample* copy, int32_t frames) {
+  History h0 = LoadHistory(s, 0), h1 = LoadHistory(s, kChannels - 1);
+  // Whether all y fitted, noted off the chain: the high word of y - 2^31 stays
+  // all ones, or (y is acc's bits 24..55) the top byte of acc + 2^55 clear.
+  constexpr bool kWide = sizeof(Word) == 8;
+  std::conditional_t<kWide, uint64_t, uint32_t> fit = kWide ? ~uint64_t{0} : 0;
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(frames) * kChannels;
+  typename Format::Sample* const end = samples + count;  // indexed from -count up to 0
+  typename Format::Sample* const copyEnd = copy + count;
+  const auto step = [&](History& h, std::ptrdiff_t i) __attribute__((always_inline)) {
+    const typename Format::Sample in = kRedo ? copyEnd[i] : end[i];
+    const Word x = Format::In(in);
+    const auto acc = static_cast<int64_t>(Sum<k>(c, x, h));
+    const int64_t wide = acc >> kCoefficientShift;  // the floor
+    auto y = static_cast<Word>(wide);
+    if constexpr (kRedo) y = static_cast<Word>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
+    else if constexpr (kWide) fit &= static_cast<uint64_t>(y) - (uint64_t{1} << 31);
+    else fit |= static_cast<uint32_t>((static_cast<uint64_t>(acc) + (uint64_t{1} << 55)) >> 32);
+    h = {x, h.x1, y, h.y1};
+    end[i] = Format::Out(y);
+    if constexpr (!kRedo) copyEnd[i] = in;
+  };
+  const auto frame = [&](std::ptrdiff_t i) __attribute__((always_inline)) {
+    step(h0, i);
+    if constexpr (kChannels == 2) step(h1, i + 1);
+  };
+  std::ptrdiff_t i = -count;
+  for (; i <= -2 * kChannels; i += 2 * kChannels) {
+    frame(i);
+    frame(i + kChannels);
+  }
+  if (i < 0) frame(i);
+  if (!kRedo && fit >> (kWide ? 32 : 24) != (kWide ? 0xFFFFFFFFu : 0u)) return false;
+  StoreHistory(s, 0, h0);
+  if constexpr (kChannels == 2) StoreHistory(s, 1, h1);
+  return true;
+}
+
+// Where kHasVectorPass (x86-64), dsp/x86_64/vector_pass.cpp: RunPass<k, Pcm16,
+// kChannels, false> again, but leaving the samples of a failed pass untouched.
+template <Kernel k, int kChannels>
+bool RunVectorPass(const Coefficients& c, BiquadState& s, int16_t* samples, int32_t frames);
+
+template <Kernel k, class Format, int kChannels>
+int32_t FilterChannels(BiquadState& s, typename Format::Sample* samples, int32_t frameCount) {
+  constexpr bool kVector = kHasVectorPass && IsRecursive(k) && std::is_same_v<Format, Pcm16>;
+  const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
+  typename Format::Sample copy[kVector ? 1 : kBlockFrames * kChannels];
+  for (int32_t remaining = frameCount; remaining > 0;) {
+    const int32_t frames = remaining < kBlockFrames ? remaining : kBlockFrames;
+    auto* const pass = samples + static_cast<std::ptrdiff_t>(frameCount - remaining) * kChannels;
+    bool fitted;
+    if constexpr (kVector) fitted = RunVectorPass<k, kChannels>(c, s, pass, frames);
+    else fitted = RunPass<k, Format, kChannels, false>(c, s, pass, copy, frames);
+    if (!fitted) RunPass<k, Format, kChannels, true>(c, s, pass, kVector ? pass : copy, frames);
+    remaining -= frames;
+  }
+  return frameCount;
+}
+
+}  // namespace detail
+
+// Filters interleaved frames in place through kernel k; returns frameCount, or
+// 0 for a supported format when that is 0 or less. Untouched: any format but
+// 16-bit with at most two channels (0 or fewer pass), and all samples while a
+// recursive kernel's recursion is not stable. Allocation-free.
+template <Kernel k>
+int32_t FilterInterleaved(BiquadState& s, int16_t* samples, int32_t frameCount,
+                          int32_t channelCount, int32_t bitsPerSample) {
+  if (bitsPerSample != 16 || channelCount > 2) return frameCount;
+  if (frameCount <= 0) return 0;
+  if (IsRecursive(k) && !s.recursionStable) return frameCount;
+  if (channelCount == 1) return detail::FilterChannels<k, Pcm16, 1>(s, samples, frameCount);
+  if (channelCount == 2) return detail::FilterChannels<k, Pcm16, 2>(s, samples, frameCount);
+  return frameCount;
+}
+
+}  // namespace sonquet::dsp
