@@ -34,7 +34,7 @@ constexpr double DesignQ(double q) { return q < kMinQ ? kFallbackQ : q; }
 BiquadDesign DesignVariableFilter(FilterType type, int32_t sampleRate, int32_t frequencyHz,
                                   int32_t gainDb, double q);
 
-// All five terms of `type`'s kernel (kernels.h) as it runs them: the words a
+// All five terms of `type`'s kernel (kernel.h) as it runs them: the words a
 // type leaves undefined take the values its sum stands for. For responses
 // measured or drawn beside the fixed-point output.
 BiquadDesign TermsAsRun(FilterType type, BiquadDesign design);
