@@ -4,22 +4,18 @@
 # packages would have to match every Multi-Arch: same library to the host's
 # version, which the security archive (no armel) cannot do; unpacking touches
 # nothing of the host. Only adding the armel architecture to apt's list needs
-# root (through sudo when the user is not root); the rest runs as the user.
+# root (as_root, scripts/lib.sh); the rest runs as the user.
 # The unpacked tree is kept while apt offers the same versions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 root=build/arm-deps
 packages=(libgtest-dev:armel libgmock-dev:armel libsqlite3-dev:armel)
 stamp="${root}/.packages"
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-
-if ! dpkg --print-foreign-architectures | grep -qx armel; then
-  $sudo dpkg --add-architecture armel
-  $sudo apt-get update
-fi
+sonquet_add_architecture armel
 
 # "name:armel=version" for each package, the version apt would fetch now,
 # sorted; a package apt's list lacks is left out. One apt-cache call, as each
@@ -32,7 +28,7 @@ candidates() {
 all_offered() { [[ $(grep -c . <<<"${wanted}" || true) -eq ${#packages[@]} ]]; }
 wanted=$(candidates)
 if ! all_offered; then
-  $sudo apt-get update
+  as_root apt-get update
   wanted=$(candidates)
   if ! all_offered; then
     echo "arm-deps.sh: apt offers no armel build of one of: ${packages[*]}" >&2
@@ -55,6 +51,7 @@ mkdir -p "${root}"
 for deb in "${download}"/*.deb; do dpkg-deb -x "${deb}" "${root}"; done
 # The stamp records what was unpacked, read from the packages themselves.
 for deb in "${download}"/*.deb; do
+  # shellcheck disable=SC2016  # dpkg-deb's fields, not the shell's
   dpkg-deb --show --showformat='${Package}:${Architecture}=${Version}\n' "${deb}"
 done | sort >"${stamp}"
 if [[ "$(cat "${stamp}")" != "${wanted}" ]]; then

@@ -21,7 +21,9 @@ ladspa_dir=${4:-}
 lv2_dir=${5:-}
 cmake=${CMAKE_COMMAND:-cmake}
 readelf=${READELF:-readelf}
-source_dir=$(realpath "$(dirname "$0")/..")
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+source_dir=$(realpath "${sonquet_root}")
 
 work=$(mktemp -d)
 trap 'rm -rf "${work}"' EXIT
@@ -36,20 +38,40 @@ unset LD_LIBRARY_PATH DESTDIR
 "${cmake}" --install "${build}" --prefix "${prefix}" >"${work}/install.log" \
   || { cat "${work}/install.log" >&2; exit 1; }
 
+# FILE's dynamic section: no RPATH, a RUNPATH among those allowed ('' for
+# none) and no path of the build or source tree.
+check_dynamic() {  # NAME FILE ALLOWED_RUNPATH...
+  local name=$1 file=$2 dynamic runpath allowed ok=false
+  shift 2
+  dynamic=$("${readelf}" -d "${file}")
+  if grep -q '(RPATH)' <<<"${dynamic}"; then fail "${name} has an RPATH, not a RUNPATH"; fi
+  runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p' <<<"${dynamic}")
+  for allowed in "$@"; do
+    if [[ ${runpath} == "${allowed}" ]]; then ok=true; fi
+  done
+  ${ok} || fail "${name} RUNPATH is '${runpath}', not one of:$(printf " '%s'" "$@")"
+  if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
+    fail "${name} still names the build or source tree"
+  fi
+}
+
+# Runs COMMAND with the loader's log in ${work}/loader.* and its output in
+# ${work}/out.log.
+traced() {
+  rm -f "${work}"/loader.*
+  LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" "$@" >"${work}/out.log" 2>&1 \
+    || { cat "${work}/out.log" >&2; fail "$(basename "$1") ${*:2} failed"; }
+}
+
 folder="${prefix}/${plugin_dir}"
 for file in sonquet-host libsonquet.so libsonquet_platform.so; do
-  [[ -f "${folder}/${file}" ]] || { fail "${folder}/${file} not installed"; continue; }
-  dynamic=$("${readelf}" -d "${folder}/${file}")
-  if grep -q '(RPATH)' <<<"${dynamic}"; then fail "${file} has an RPATH, not a RUNPATH"; fi
-  runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p' <<<"${dynamic}")
+  if [[ ! -f "${folder}/${file}" ]]; then fail "${folder}/${file} not installed"; continue; fi
   # The platform library needs nothing of ours, so it needs no RUNPATH.
+  # shellcheck disable=SC2016  # $ORIGIN is the loader's, not the shell's
   if [[ ${file} == libsonquet_platform.so ]]; then
-    [[ -z ${runpath} || ${runpath} == '$ORIGIN' ]] || fail "${file} RUNPATH is '${runpath}'"
+    check_dynamic "${file}" "${folder}/${file}" '' '$ORIGIN'
   else
-    [[ ${runpath} == '$ORIGIN' ]] || fail "${file} RUNPATH is '${runpath}', not \$ORIGIN"
-  fi
-  if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
-    fail "${file} still names the build or source tree"
+    check_dynamic "${file}" "${folder}/${file}" '$ORIGIN'
   fi
 done
 
@@ -60,48 +82,39 @@ for page in share/man/man1/sonquet-host.1 share/bash-completion/completions/sonq
 done
 
 export SONQUET_REGISTRY="${work}/registry.sqlite3"
-run() {
-  LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" "${host}" "$@" >"${work}/out.log" 2>&1 \
-    || { cat "${work}/out.log" >&2; fail "sonquet-host $* failed"; }
-}
-# Every library of ours the last run loaded came from the prefix. grep reads
-# the files itself: behind a pipe, grep -q's early exit could kill the writer
-# with SIGPIPE, which pipefail turns into a failure.
+# Every library of ours the last run loaded came from the prefix.
 loaded_from_prefix() {
-  for library in libsonquet.so libsonquet_platform.so; do
-    if ! grep -q "calling init: ${folder}/${library}\$" "${work}"/loader.*; then
-      fail "sonquet-host $1: ${library} not loaded from ${folder}"
-    fi
-  done
-  rm -f "${work}"/loader.*
+  local problem
+  while IFS= read -r problem; do
+    fail "sonquet-host $1: ${problem}"
+  done < <(sonquet_not_loaded_from "${folder}" "${work}"/loader.* || true)
 }
-run --version
+traced "${host}" --version
 loaded_from_prefix --version
 grep -q 'interface' "${work}/out.log" || fail "--version names no library interface"
-run generate sweep "${work}/in.wav" --seconds 1
-run process "${work}/in.wav" "${work}/out.wav" --module bass-boost --quiet
+traced "${host}" generate sweep "${work}/in.wav" --seconds 1
+traced "${host}" process "${work}/in.wav" "${work}/out.wav" --module bass-boost --quiet
 loaded_from_prefix process
 if cmp -s "${work}/in.wav" "${work}/out.wav"; then fail "process left the audio unchanged"; fi
 [[ ! -e ${SONQUET_REGISTRY} ]] || fail "process wrote a settings store"
 
+# A plug-in needs no library of ours: no search path, and a plug-in host
+# (COMMAND, when installed) that runs it loads none.
+check_plugin() {  # NAME FILE COMMAND...
+  local name=$1 file=$2
+  shift 2
+  check_dynamic "${name}" "${file}" ''
+  if ! command -v "$1" >/dev/null; then return 0; fi
+  traced "$@"
+  if grep -q 'calling init: .*libsonquet' "${work}"/loader.*; then
+    fail "${name} loaded another library of ours"
+  fi
+}
+
 if [[ -n ${ladspa_dir} && ${ladspa_dir} != - ]]; then
   ladspa="${prefix}/${ladspa_dir}/sonquet-ladspa.so"
   if [[ -f ${ladspa} ]]; then
-    dynamic=$("${readelf}" -d "${ladspa}")
-    if grep -qE '\((RPATH|RUNPATH)\)' <<<"${dynamic}"; then
-      fail "sonquet-ladspa.so has a search path; it needs no library of ours"
-    fi
-    if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
-      fail "sonquet-ladspa.so still names the build or source tree"
-    fi
-    if command -v analyseplugin >/dev/null; then
-      LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" analyseplugin "${ladspa}" >"${work}/out.log" 2>&1 \
-        || { cat "${work}/out.log" >&2; fail "analyseplugin cannot load ${ladspa}"; }
-      if grep -q 'calling init: .*libsonquet' "${work}"/loader.*; then
-        fail "sonquet-ladspa.so loaded another library of ours"
-      fi
-      rm -f "${work}"/loader.*
-    fi
+    check_plugin sonquet-ladspa.so "${ladspa}" analyseplugin "${ladspa}"
   else
     fail "${ladspa} not installed"
   fi
@@ -111,23 +124,8 @@ if [[ -n ${lv2_dir} ]]; then
   bundle="${prefix}/${lv2_dir}/sonquet.lv2"
   lv2="${bundle}/sonquet.so"
   if [[ -f ${lv2} && -f ${bundle}/manifest.ttl && -f ${bundle}/sonquet.ttl ]]; then
-    dynamic=$("${readelf}" -d "${lv2}")
-    if grep -qE '\((RPATH|RUNPATH)\)' <<<"${dynamic}"; then
-      fail "sonquet.lv2/sonquet.so has a search path; it needs no library of ours"
-    fi
-    if grep -qF -e "${build}" -e "${source_dir}" <<<"${dynamic}"; then
-      fail "sonquet.lv2/sonquet.so still names the build or source tree"
-    fi
-    if command -v lv2apply >/dev/null; then
-      LV2_PATH="${prefix}/${lv2_dir}" LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" \
-        lv2apply -i "${work}/in.wav" -o "${work}/lv2.wav" urn:sonquet:bass-boost-stereo \
-        >"${work}/out.log" 2>&1 \
-        || { cat "${work}/out.log" >&2; fail "lv2apply cannot run ${bundle}"; }
-      if grep -q 'calling init: .*libsonquet' "${work}"/loader.*; then
-        fail "sonquet.lv2/sonquet.so loaded another library of ours"
-      fi
-      rm -f "${work}"/loader.*
-    fi
+    LV2_PATH="${prefix}/${lv2_dir}" check_plugin sonquet.lv2/sonquet.so "${lv2}" \
+      lv2apply -i "${work}/in.wav" -o "${work}/lv2.wav" urn:sonquet:bass-boost-stereo
   else
     fail "${bundle} not installed whole"
   fi

@@ -1,27 +1,30 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages), then configures, builds and
-# runs the whole test suite in every checking configuration: the default
-# build, AddressSanitizer + UndefinedBehaviorSanitizer, ThreadSanitizer, the
-# ARMv5 soft-float cross build with its tests under qemu-arm (plus a check
-# that its per-sample loops call nothing), and the 64- and 32-bit Windows
-# DLLs with their tests under Wine, in a Wine prefix made fresh for the run
-# (where this kernel cannot run 32-bit x86 programs, scripts/ia32.sh, the
-# win32 preset is built and its DLL checked as a file, label no-execution,
-# and its suite is skipped, which the run says);
+# runs the whole test suite in every checking configuration, each through its
+# CMake workflow preset (`cmake --workflow --preset NAME`: configure, build,
+# test): the default build, AddressSanitizer + UndefinedBehaviorSanitizer,
+# ThreadSanitizer, the ARMv5 soft-float cross build with its tests under
+# qemu-arm (plus a check that its per-sample loops call nothing), and the 64-
+# and 32-bit Windows DLLs with their tests under Wine, in a Wine prefix made
+# fresh for the run (where this kernel cannot run 32-bit x86 programs,
+# scripts/lib.sh, the win32 preset is built and its DLL checked as a file,
+# workflow win32-no-execution, and its suite is skipped, which the run says);
 # the default build, the one preset with the benchmarks, also checks the Bass
 # Boost kernel's instruction count under callgrind. Every native suite installs
 # its build into a temporary prefix and runs the host from there
-# (install_layout). The fuzz preset builds the libFuzzer targets with clang and
-# runs each for 20 s (scripts/fuzz.sh). `package` is not a preset: it builds
-# the Debian package, checks it with lintian, installs it, runs the installed
-# host and removes it again (scripts/package.sh).
+# (install_layout). The fuzz workflow builds the libFuzzer targets with clang;
+# each then runs for 20 s (scripts/fuzz.sh). `package` is not a preset: it
+# builds the Debian package, checks it with lintian, installs it, runs the
+# installed host and removes it again (scripts/package.sh). Builds and test
+# runs use every processor (CMAKE_BUILD_PARALLEL_LEVEL, CTEST_PARALLEL_LEVEL,
+# unless set already).
 #
 #   scripts/check.sh            all presets
 #   scripts/check.sh default    only the named presets
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/ia32.sh
-source scripts/ia32.sh
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 presets=("$@")
 if ((${#presets[@]} == 0)); then presets=(default package asan-ubsan tsan arm win64 win32 fuzz); fi
@@ -46,7 +49,8 @@ fi
 scripts/install-packages.sh "${extra[@]}"
 wine_prefix_made=false
 
-jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 for preset in "${presets[@]}"; do
   echo "== ${preset}"
@@ -55,25 +59,22 @@ for preset in "${presets[@]}"; do
     continue
   fi
   if [[ "${preset}" == arm ]]; then scripts/arm-deps.sh; fi
+  workflow=${preset}
+  if [[ "${preset}" == win32 && "${SONQUET_IA32}" == no ]]; then workflow=win32-no-execution; fi
   # A win32 preset that runs nothing under Wine needs no prefix.
   if [[ "${preset}" == win* && "${wine_prefix_made}" == false &&
-        ("${preset}" == win64 || "${SONQUET_IA32}" == yes) ]]; then
+        "${workflow}" != win32-no-execution ]]; then
     scripts/wine-prefix.sh
     wine_prefix_made=true
   fi
-  cmake --preset "${preset}"
-  cmake --build --preset "${preset}" -j "${jobs}"
-  if [[ "${preset}" == fuzz ]]; then
-    scripts/fuzz.sh build/fuzz -max_total_time=20
-    continue
-  fi
-  if [[ "${preset}" == win32 && "${SONQUET_IA32}" == no ]]; then
-    ctest --preset win32 -j "${jobs}" -L no-execution
-    echo "win32: the 32-bit suite was skipped: 32-bit x86 programs cannot run here" \
-      "(${SONQUET_IA32_WHY}); only the DLL's file was checked"
-    continue
-  fi
-  ctest --preset "${preset}" -j "${jobs}"
-  if [[ "${preset}" == arm ]]; then scripts/check-arm-kernels.sh build/arm; fi
-  if [[ "${preset}" == default ]]; then scripts/check-callgrind.sh build/default; fi
+  cmake --workflow --preset "${workflow}"
+  case "${workflow}" in
+    default) scripts/check-callgrind.sh build/default ;;
+    arm) scripts/check-arm-kernels.sh build/arm ;;
+    fuzz) scripts/fuzz.sh build/fuzz -max_total_time=20 ;;
+    win32-no-execution)
+      echo "win32: the 32-bit suite was skipped: 32-bit x86 programs cannot run here" \
+        "(${SONQUET_IA32_WHY}); only the DLL's file was checked"
+      ;;
+  esac
 done

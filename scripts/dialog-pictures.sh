@@ -10,7 +10,7 @@
 # with Wine's X11 driver, in a prefix of its own (SONQUET_PICTURE_WINEPREFIX,
 # default build/wine-prefix-pictures; the test suites' null-driver prefix is
 # left alone). Where 32-bit x86 programs cannot run, Wine runs through its
-# 64-bit loader (scripts/ia32.sh).
+# 64-bit loader (scripts/lib.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-${root}/build/win64}")"
@@ -18,22 +18,17 @@ prefix="${SONQUET_PICTURE_WINEPREFIX:-${root}/build/wine-prefix-pictures}"
 # The Variable Filters list entry the picture shows: the longest text.
 filter_type=6
 
-# shellcheck source=scripts/ia32.sh
-source "${root}/scripts/ia32.sh"
+# shellcheck source=scripts/lib.sh
+source "${root}/scripts/lib.sh"
 sonquet_ia32_report
 sonquet_install_wine g++-mingw-w64-x86-64-posix fonts-wine xvfb imagemagick
-sonquet_wine_command
+sonquet_wine_environment "${prefix}"
 
 if [[ ! -f "${build}/CMakeCache.txt" ]]; then
   cmake --preset win64 -S "${root}" -B "${build}"
 fi
 cmake --build "${build}" -j "$(nproc)" --target dialog_picture
 program="${build}/bin/dialog_picture.exe"
-
-export WINEPREFIX="${prefix}"
-export WINEDEBUG=-all
-# No Mono or Gecko installers: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -59,20 +54,18 @@ if [[ ! -s "${work}/display" ]]; then
   cat "${work}/xvfb.log" >&2
   exit 1
 fi
-export DISPLAY=":$(head -n1 "${work}/display")"
+display=$(head -n1 "${work}/display")
+export DISPLAY=":${display}"
 
-rm -rf "${prefix}"
-mkdir -p "$(dirname "${prefix}")"
-"${sonquet_wine[@]}" wineboot --init >/dev/null 2>&1
+# X11 driver; Wine draws the caption and frame itself, there being no window
+# manager to do it.
+sonquet_make_wine_prefix "${prefix}" x11
+"${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+"${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 # Debian's Wine leaves the prefix's Fonts folder empty, and without its own
 # fonts Wine draws the "System" dialog font and the caption buttons' symbols
 # with whatever fontconfig offers.
 cp /usr/share/wine/fonts/* "${prefix}/drive_c/windows/Fonts/"
-# X11 driver; Wine draws the caption and frame itself, there being no window
-# manager to do it.
-"${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null
-"${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
-"${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 wineserver --wait
 
 # Runs one dialog and crops the screen to its window once it reports itself

@@ -7,6 +7,8 @@
 #
 #   scripts/install-packages.sh [--build-only] [EXTRA_PACKAGE...]
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 build=(cmake g++ make pkg-config
        libsqlite3-dev libsndfile1-dev libsoxr-dev libcli11-dev libncurses-dev
@@ -33,8 +35,7 @@ for package in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "Installing missing packages: ${missing[*]}"
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  as_root apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
 fi

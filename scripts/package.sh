@@ -8,6 +8,8 @@
 #   scripts/package.sh            the .deb is left in build/package
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 
 build=build/package
 # Lintian checks the modes of what the package installs.
@@ -36,8 +38,6 @@ dpkg-deb --contents "${deb}"
 # Warnings and notes are printed; only an error fails.
 lintian --fail-on error --display-info "${deb}"
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 # The check removes the package at the end, so it must not find one there.
 if dpkg-query -W -f='${Status}' sonquet 2>/dev/null | grep -q "ok installed"; then
   echo "sonquet is installed already; remove it first (dpkg --purge sonquet)" >&2
@@ -47,7 +47,7 @@ work=$(mktemp -d)
 tried_install=false
 cleanup() {
   # Also after a failed dpkg -i, which may leave the package unpacked.
-  if ${tried_install}; then $sudo dpkg --purge sonquet >/dev/null || true; fi
+  if ${tried_install}; then as_root dpkg --purge sonquet >/dev/null || true; fi
   rm -rf "${work}"
 }
 trap cleanup EXIT
@@ -56,7 +56,7 @@ trap cleanup EXIT
 tried_install=true
 installed=false
 for attempt in $(seq 30); do
-  if $sudo dpkg -i "${deb}" 2>"${work}/dpkg.log"; then installed=true; break; fi
+  if as_root dpkg -i "${deb}" 2>"${work}/dpkg.log"; then installed=true; break; fi
   if ! grep -q lock "${work}/dpkg.log"; then cat "${work}/dpkg.log" >&2; exit 1; fi
   echo "dpkg is locked, retrying (${attempt})"
   sleep 10
@@ -71,12 +71,10 @@ expected_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sonquet
   || { echo "FAIL: the host is in ${private_dir}, not ${expected_dir}" >&2; exit 1; }
 export SONQUET_REGISTRY="${work}/registry.sqlite3"
 LD_DEBUG=libs LD_DEBUG_OUTPUT="${work}/loader" "${host}" --version
-for library in libsonquet.so libsonquet_platform.so; do
-  if ! grep -q "calling init: ${private_dir}/${library}\$" "${work}"/loader.*; then
-    echo "FAIL: ${library} not loaded from ${private_dir}" >&2
-    exit 1
-  fi
-done
+if ! not_loaded=$(sonquet_not_loaded_from "${private_dir}" "${work}"/loader.*); then
+  echo "FAIL: ${not_loaded}" >&2
+  exit 1
+fi
 "${host}" generate sweep "${work}/in.wav" --seconds 1
 "${host}" process "${work}/in.wav" "${work}/out.wav" --module bass-boost --quiet
 if cmp -s "${work}/in.wav" "${work}/out.wav"; then

@@ -2,7 +2,7 @@
 # Runs a Windows program under Wine in the project's test prefix, quietly:
 # the emulator CTest uses for the win64 and win32 presets. Where 32-bit x86
 # programs cannot run, it goes through Wine's 64-bit loader, not the `wine`
-# wrapper, which would exec the 32-bit one (scripts/ia32.sh).
+# wrapper, which would exec the 32-bit one (scripts/lib.sh).
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARG...]
 #
@@ -10,14 +10,11 @@
 # makes it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=scripts/ia32.sh
-source "${root}/scripts/ia32.sh"
-export WINEPREFIX="${SONQUET_WINEPREFIX:-${root}/build/wine-prefix}"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-if [[ ! -d "${WINEPREFIX}" ]]; then
-  echo "wine-run.sh: no Wine prefix at ${WINEPREFIX}; run scripts/wine-prefix.sh" >&2
+# shellcheck source=scripts/lib.sh
+source "${root}/scripts/lib.sh"
+if [[ ! -d "${sonquet_test_wineprefix}" ]]; then
+  echo "wine-run.sh: no Wine prefix at ${sonquet_test_wineprefix}; run scripts/wine-prefix.sh" >&2
   exit 1
 fi
-sonquet_wine_command
+sonquet_wine_environment "${sonquet_test_wineprefix}"
 exec "${sonquet_wine[@]}" "$@"

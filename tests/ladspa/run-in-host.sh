@@ -78,25 +78,25 @@ run_host() {
       lv2apply -i "$work/in-float.wav" -o "$work/out-float.wav" "${controls[@]}" "$uri"
       ffmpeg -nostdin -v error -y -i "$work/out-float.wav" -c:a pcm_s16le "$out" ;;
     ffmpeg-lv2)
-      local controls="" i=0
+      local values="" i=0
       for value in "$@"; do
-        controls+="${controls:+|}${names[$i]}=$value"
+        values+="${values:+|}${names[$i]}=$value"
         i=$((i + 1))
       done
       # Escaped twice: once for the filter graph, once for the option.
       local escaped_uri=${uri//:/\\\\:}
       ffmpeg -nostdin -v error -y -i "$in" \
-        -af "lv2=p=$escaped_uri:c=$controls" -c:a pcm_s16le "$out" ;;
+        -af "lv2=p=$escaped_uri:c=$values" -c:a pcm_s16le "$out" ;;
     applyplugin)
       applyplugin "$in" "$out" "$library" "$label" "$@" ;;
     ffmpeg)
-      local controls="" i=0
+      local values="" i=0
       for value in "$@"; do
-        controls+="${controls:+|}c$i=$value"
+        values+="${values:+|}c$i=$value"
         i=$((i + 1))
       done
       ffmpeg -nostdin -v error -y -i "$in" \
-        -af "ladspa=file=$library:plugin=$label:controls=$controls" -c:a pcm_s16le "$out" ;;
+        -af "ladspa=file=$library:plugin=$label:controls=$values" -c:a pcm_s16le "$out" ;;
     gstreamer)
       local properties=() i=0
       for value in "$@"; do

@@ -18,7 +18,10 @@ exe=$1
 dll=$2
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
 wine_run="${root}/scripts/wine-run.sh"
-export WINEPREFIX="${SONQUET_WINEPREFIX:-${root}/build/wine-prefix}"
+# shellcheck source=scripts/lib.sh
+source "${root}/scripts/lib.sh"
+# For wineserver, which must find the prefix's server.
+sonquet_wine_environment "${sonquet_test_wineprefix}"
 
 passed=0
 failed=0

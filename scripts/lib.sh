@@ -1,7 +1,26 @@
 # shellcheck shell=bash
-# Sourced by the scripts that run Wine: whether this machine runs 32-bit x86
-# programs, and the Wine loader that follows from it.
-#
+# Sourced by the scripts: what more than one of them does. Running commands
+# as root, adding a foreign architecture to dpkg, finding out whether this
+# machine runs 32-bit x86 programs, the Wine environment and prefix, and
+# where a program loaded our libraries from.
+
+# The checkout this file belongs to.
+sonquet_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Runs a command as root: through sudo when the user is not root.
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+# Lets apt fetch packages of a foreign architecture (i386, armel): adds it to
+# dpkg's list when missing and refreshes apt's lists, which then name it.
+sonquet_add_architecture() {  # ARCHITECTURE
+  if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
+    as_root dpkg --add-architecture "$1"
+    as_root apt-get update
+  fi
+}
+
 # Some kernels are built without IA-32 execution: every i386 ELF fails with
 # "Exec format error", Wine's 32-bit loader /usr/lib/wine/wine and the `wine`
 # wrapper (which execs it) included. There Wine runs through its 64-bit loader
@@ -28,8 +47,7 @@ sonquet_ia32_detect() {
   # A static i386 program of 93 bytes that exits with status 7 through
   # int 0x80, written where the build writes (a temporary folder may be
   # mounted noexec).
-  local folder
-  folder="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build"
+  local folder="${sonquet_root}/build"
   mkdir -p "${folder}"
   local probe
   probe="$(mktemp "${folder}/.ia32-probe.XXXXXX")"
@@ -93,12 +111,47 @@ sonquet_install_wine() {
   local packages=(wine wine64)
   if [[ "${SONQUET_IA32}" == yes ]]; then
     packages+=(wine32:i386)
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-      local sudo=""
-      if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-      $sudo dpkg --add-architecture i386
-      $sudo apt-get update
-    fi
+    sonquet_add_architecture i386
   fi
-  "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh" "${packages[@]}" "$@"
+  "${sonquet_root}/scripts/install-packages.sh" "${packages[@]}" "$@"
+}
+
+# The prefix the Windows test suites run in.
+# shellcheck disable=SC2034  # for the sourcing script
+sonquet_test_wineprefix="${SONQUET_WINEPREFIX:-${sonquet_root}/build/wine-prefix}"
+
+# Exports the environment Wine runs in with PREFIX: quiet, and no Mono or
+# Gecko installers, which nothing here needs (either may be set beforehand);
+# and sets sonquet_wine (sonquet_wine_command).
+sonquet_wine_environment() {  # PREFIX
+  export WINEPREFIX="$1"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  sonquet_wine_command
+}
+
+# Makes PREFIX afresh, for Wine's graphics DRIVER (null draws nothing and
+# needs no X server), and leaves its environment exported.
+sonquet_make_wine_prefix() {  # PREFIX DRIVER
+  sonquet_wine_environment "$1"
+  rm -rf "$1"
+  mkdir -p "$(dirname "$1")"
+  "${sonquet_wine[@]}" wineboot --init >/dev/null 2>&1
+  "${sonquet_wine[@]}" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$2" /f >/dev/null
+}
+
+# Says, one line each, which of our libraries a run under LD_DEBUG=libs did
+# not load from FOLDER, judging by its loader logs; fails when any.
+sonquet_not_loaded_from() {  # FOLDER LOADER_LOG...
+  local folder=$1 library status=0
+  shift
+  # grep reads the files itself: behind a pipe, grep -q's early exit could
+  # kill the writer with SIGPIPE, which pipefail turns into a failure.
+  for library in libsonquet.so libsonquet_platform.so; do
+    if ! grep -q "calling init: ${folder}/${library}\$" "$@"; then
+      echo "${library} not loaded from ${folder}"
+      status=1
+    fi
+  done
+  return "${status}"
 }
