@@ -45,25 +45,38 @@ int32_t WithKernelOf(int32_t type, const Filter& filter) {
   return filter(KernelConstant<Kernel::kSilence>{});
 }
 
+// Designed before the format gate, as for Bass Boost.
+void DesignIfChanged(BiquadState& state, const VariableFiltersParams& params,
+                     int32_t sampleRate) {
+  if (!NeedsFilterDesign(state, params, sampleRate)) return;
+  state.designOwner = DesignOwner::kVariableFilters;
+  state.lastSampleRate = sampleRate;
+  state.lastFrequency = params.frequencyHz;
+  state.lastGain = params.gainDb;
+  state.lastType = params.type;
+  state.lastQ = params.q;  // as read, before the floor
+  StoreDesign(state, DesignVariableFilter(static_cast<FilterType>(params.type), sampleRate,
+                                          params.frequencyHz, params.gainDb, DesignQ(params.q)));
+}
+
 }  // namespace
 
 int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& params,
                                int16_t* samples, int32_t frameCount, int32_t channelCount,
                                int32_t bitsPerSample, int32_t sampleRate) {
-  // Designed before the format gate, as for Bass Boost.
-  if (NeedsFilterDesign(state, params, sampleRate)) {
-    state.designOwner = DesignOwner::kVariableFilters;
-    state.lastSampleRate = sampleRate;
-    state.lastFrequency = params.frequencyHz;
-    state.lastGain = params.gainDb;
-    state.lastType = params.type;
-    state.lastQ = params.q;  // as read, before the floor
-    StoreDesign(state, DesignVariableFilter(static_cast<FilterType>(params.type), sampleRate,
-                                            params.frequencyHz, params.gainDb,
-                                            DesignQ(params.q)));
-  }
+  DesignIfChanged(state, params, sampleRate);
   return WithKernelOf(state.lastType, [&](auto kernel) {
-    return FilterInterleaved<decltype(kernel)::value>(state, samples, frameCount, channelCount, bitsPerSample);
+    return FilterInterleaved<decltype(kernel)::value>(state, samples, frameCount, channelCount,
+                                                      bitsPerSample);
+  });
+}
+
+int32_t VariableFiltersProcess24(BiquadState& state, const VariableFiltersParams& params,
+                                 int32_t* samples, int32_t frameCount, int32_t channelCount,
+                                 int32_t sampleRate) {
+  DesignIfChanged(state, params, sampleRate);
+  return WithKernelOf(state.lastType, [&](auto kernel) {
+    return FilterFrames<decltype(kernel)::value, Pcm24>(state, samples, frameCount, channelCount);
   });
 }
 

@@ -20,14 +20,16 @@ listing=$(mktemp)
 trap 'rm -f "${listing}"' EXIT
 "${objdump}" -dr --no-show-raw-insn "${archive}" >"${listing}"
 
-# Every kernel of both effects, mono and stereo, must be found: the values of
-# dsp::Kernel, in order.
+# Every kernel of both effects, in both sample formats, mono and stereo, must
+# be found: the values of dsp::Kernel, in order, and the format policies.
 kernels=(kFiveTerm kSymmetric kBandpass kPeaking kLevel kSilence)
+formats=(Pcm16 Pcm24)
 
-awk -v kernels="${kernels[*]}" '
+awk -v kernels="${kernels[*]}" -v formats="${formats[*]}" '
   BEGIN {
     n = split(kernels, k, " ")
-    for (i = 1; i <= n; ++i) for (ch = 1; ch <= 2; ++ch) want[(i - 1) "/" ch] = 1
+    split(formats, f, " ")
+    for (i = 1; i <= n; ++i) for (j in f) for (ch = 1; ch <= 2; ++ch) want[(i - 1) "/" f[j] "/" ch] = 1
     # A call: bl or blx, with or without a condition (ble and blt are branches).
     call = "^bl(x)?(eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?$"
     vfp = "^(v[a-z]+|f(ld|st|mul|add|sub|div|cpy|cmp|neg|abs|sqrt|si|to|mrx|mxr|mdrr|mrrd|mrs|msr)[a-z0-9.]*)$"
@@ -38,11 +40,12 @@ awk -v kernels="${kernels[*]}" '
     inLoop = (name ~ /6detail(14FilterChannels|7RunPass)I/)
     if (inLoop) {
       ++functions
-      # _ZN...14FilterChannelsILNS0_6KernelE<value>ENS0_5Pcm16ELi<channels>EE...
-      if (match(name, /14FilterChannelsILNS0_6KernelE[0-9]+E.*ELi[12]EE/)) {
+      # _ZN...14FilterChannelsILNS0_6KernelE<value>ENS0_5<format>ELi<channels>EE...
+      if (match(name, /14FilterChannelsILNS0_6KernelE[0-9]+ENS0_5Pcm[0-9]+ELi[12]EE/)) {
         kernel = name; sub(/.*14FilterChannelsILNS0_6KernelE/, "", kernel); sub(/E.*/, "", kernel)
+        format = name; sub(/.*ENS0_5/, "", format); sub(/E.*/, "", format)
         ch = name; sub(/EE.*/, "", ch); sub(/.*ELi/, "", ch)
-        delete want[kernel "/" ch]
+        delete want[kernel "/" format "/" ch]
       }
     }
     next
@@ -60,7 +63,7 @@ awk -v kernels="${kernels[*]}" '
   END {
     for (missing in want) {
       split(missing, parts, "/")
-      print "kernel not found: " k[parts[1] + 1] ", " parts[2] " channel(s)"; ++bad
+      print "kernel not found: " k[parts[1] + 1] ", " parts[2] ", " parts[3] " channel(s)"; ++bad
     }
     if (functions == 0) { print "no block loop symbols found"; ++bad }
     printf "check-arm-kernels: %d block loop functions, %d problems\n", functions, bad

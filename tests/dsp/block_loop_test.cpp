@@ -99,12 +99,20 @@ void ExpectSameHistories(const BiquadState& actual, const BiquadState& expected)
 // pass is redone for that side alone.
 enum class Signal { kQuiet, kLoud, kLoudNegative, kLoudPositive };
 
-std::vector<int16_t> Input(Signal signal, std::size_t count, uint32_t seed) {
-  std::vector<int16_t> samples = test::Noise(count, seed, signal == Signal::kQuiet ? 8000 : 32768);
-  for (int16_t& s : samples) {
+// 16-bit samples, or with kWide 24-bit ones.
+template <bool kWide>
+auto Input(Signal signal, std::size_t count, uint32_t seed) {
+  const bool quiet = signal == Signal::kQuiet;
+  auto samples = [&] {
+    if constexpr (kWide) return test::Noise24(count, seed, quiet ? 8000 * 256 : 1 << 23);
+    else return test::Noise(count, seed, quiet ? 8000 : 32768);
+  }();
+  using Sample = typename decltype(samples)::value_type;
+  constexpr int32_t kMax = kWide ? (1 << 23) - 1 : 32767;
+  for (Sample& s : samples) {
     const int32_t magnitude = s < 0 ? -int32_t{s} : s;
-    if (signal == Signal::kLoudNegative) s = static_cast<int16_t>(-magnitude);
-    if (signal == Signal::kLoudPositive) s = static_cast<int16_t>(std::min(magnitude, 32767));
+    if (signal == Signal::kLoudNegative) s = static_cast<Sample>(-magnitude);
+    if (signal == Signal::kLoudPositive) s = static_cast<Sample>(std::min(magnitude, kMax));
   }
   return samples;
 }
@@ -119,7 +127,11 @@ using Kernels = testing::Types<KernelConstant<Kernel::kFiveTerm>, KernelConstant
                                KernelConstant<Kernel::kLevel>, KernelConstant<Kernel::kSilence>>;
 TYPED_TEST_SUITE(BlockLoop, Kernels);
 
-TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
+// Format is dsp::Pcm16 (through the player's entry, where x86-64 runs the
+// vector pass) or dsp::Pcm24.
+template <Kernel k, class Format>
+void ExpectTheSampleBySampleStep() {
+  constexpr bool kWide = std::is_same_v<Format, dsp::Pcm24>;
   std::vector<Words> table = EverySignPattern();
   for (const Words& w : Extremes()) table.push_back(w);
   // Frame counts around the four-sample round, the pass and two passes.
@@ -133,27 +145,39 @@ TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
           SCOPED_TRACE(testing::Message() << "row " << row << ", signal "
                                           << static_cast<int>(signal) << ", " << channels
                                           << " channels, " << frames << " frames");
-          const std::vector<int16_t> input = Input(
-              signal, static_cast<std::size_t>(frames * channels), static_cast<uint32_t>(row + 1));
+          const auto input = Input<kWide>(signal, static_cast<std::size_t>(frames * channels),
+                                          static_cast<uint32_t>(row + 1));
 
           BiquadState reference = StateWith(table[row]);
-          std::vector<int16_t> expected = input;
+          auto expected = input;
           for (std::size_t i = 0; i < expected.size(); ++i) {
             const int ch = static_cast<int>(i % static_cast<std::size_t>(channels));
-            expected[i] = test::ReferenceStep(reference, ch, expected[i], SumOf(TypeParam::value));
+            if constexpr (kWide) expected[i] = test::ReferenceStep24(reference, ch, expected[i], SumOf(k));
+            else expected[i] = test::ReferenceStep(reference, ch, expected[i], SumOf(k));
           }
 
           BiquadState state = StateWith(table[row]);
-          std::vector<int16_t> actual = input;
-          ASSERT_EQ(dsp::FilterInterleaved<TypeParam::value>(state, actual.data(), frames,
-                                                             channels, 16),
-                    frames);
+          auto actual = input;
+          if constexpr (kWide) {
+            ASSERT_EQ((dsp::FilterFrames<k, dsp::Pcm24>(state, actual.data(), frames, channels)),
+                      frames);
+          } else {
+            ASSERT_EQ(dsp::FilterInterleaved<k>(state, actual.data(), frames, channels, 16), frames);
+          }
           ASSERT_EQ(actual, expected);
           ExpectSameHistories(state, reference);
         }
       }
     }
   }
+}
+
+TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStep) {
+  ExpectTheSampleBySampleStep<TypeParam::value, dsp::Pcm16>();
+}
+
+TYPED_TEST(BlockLoop, EqualsTheSampleBySampleStepAt24Bits) {
+  ExpectTheSampleBySampleStep<TypeParam::value, dsp::Pcm24>();
 }
 
 // The words are read off the sum at unit inputs, which gives the sum back

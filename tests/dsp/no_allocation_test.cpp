@@ -65,11 +65,14 @@ TEST(NoAllocation, CountingSeesAnAllocation) {
 }
 
 // Every call redesigns (a parameter or the rate changes each time), over both
-// modules, every Variable Filters type, mono and stereo, buffers longer than
-// a pass, and boosts large enough that passes are redone with saturation.
+// modules, every Variable Filters type, mono and stereo, 16 and 24 bits,
+// buffers longer than a pass, and boosts large enough that passes are redone
+// with saturation.
 TEST(NoAllocation, ProcessNeverAllocatesWhateverTheParameters) {
   std::vector<int16_t> mono = test::Noise(3 * kBlockFrames + 7, 1);
   std::vector<int16_t> stereo = test::Noise(2 * (2 * kBlockFrames + 3), 2);
+  std::vector<int32_t> wideMono = test::Noise24(3 * kBlockFrames + 7, 1, 1 << 23);
+  std::vector<int32_t> wideStereo = test::Noise24(2 * (2 * kBlockFrames + 3), 2, 1 << 23);
   const int32_t rates[] = {8000, 22050, 44100, 48000};
   BiquadState state;
 
@@ -80,10 +83,14 @@ TEST(NoAllocation, ProcessNeverAllocatesWhateverTheParameters) {
     for (int channels = 1; channels <= 2; ++channels) {
       std::vector<int16_t>& buffer = channels == 1 ? mono : stereo;
       const auto frames = static_cast<int32_t>(buffer.size()) / channels;
+      std::vector<int32_t>& wide = channels == 1 ? wideMono : wideStereo;
       BassBoostProcess(state, {40 + round, gain}, buffer.data(), frames, channels, 16, rate);
+      BassBoostProcess24(state, {41 + round, gain}, wide.data(), frames, channels, rate);
       for (int32_t type = 0; type <= 8; ++type) {
         const VariableFiltersParams params{200 + 37 * round, gain, type, 0.05 + 0.1 * round};
         VariableFiltersProcess(state, params, buffer.data(), frames, channels, 16, rate);
+        const VariableFiltersParams wideParams{201 + 37 * round, gain, type, 0.05 + 0.1 * round};
+        VariableFiltersProcess24(state, wideParams, wide.data(), frames, channels, rate);
       }
     }
   }

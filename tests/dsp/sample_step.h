@@ -13,17 +13,13 @@ namespace sonquet::test {
 // Which terms the sum keeps; the Variable Filters types each use one.
 enum class Sum { kFiveTerm, kLevel, kSymmetric, kBandpass, kPeaking, kSilence };
 
-// One sample on a state's channel (0 or 1): updates that channel's
-// histories, returns the written sample. A sum with a y term on a state whose
-// recursion is not stable passes the sample as is.
-inline int16_t ReferenceStep(dsp::BiquadState& s, int ch, int16_t sample, Sum sum) {
-  const bool recursive = sum != Sum::kLevel && sum != Sum::kSilence;
-  if (recursive && !s.recursionStable) return sample;
+// One step on a state's channel (0 or 1) from x, the input at 24-bit scale:
+// updates that channel's histories, returns y held within 32 bits.
+inline int64_t ReferenceY(dsp::BiquadState& s, int ch, int64_t x, Sum sum) {
   // Products and sums modulo 2^64: unsigned, so a wrap is defined.
   const auto term = [](int64_t word, int64_t value) {
     return static_cast<uint64_t>(word) * static_cast<uint64_t>(value);
   };
-  const int64_t x = int64_t{sample} * 256;  // sample x 256
   const int64_t x1 = s.x1[ch], x2 = s.x2[ch], y1 = s.y1[ch], y2 = s.y2[ch];
   const uint64_t poles = 0 - term(s.a1, y1) - term(s.a2, y2);
   uint64_t acc = 0;
@@ -37,13 +33,34 @@ inline int16_t ReferenceStep(dsp::BiquadState& s, int ch, int16_t sample, Sum su
       break;
     case Sum::kSilence: break;
   }
-  // Q24 down to sample x 256, taking the floor; y held within 32 bits.
+  // Q24 down to the 24-bit scale, taking the floor; y held within 32 bits.
   const int64_t y = std::clamp<int64_t>(static_cast<int64_t>(acc) >> 24, INT32_MIN, INT32_MAX);
   s.x2[ch] = s.x1[ch];
   s.x1[ch] = static_cast<int32_t>(x);
   s.y2[ch] = s.y1[ch];
-  s.y1[ch] = static_cast<int32_t>(y);  // before the 16-bit saturation
+  s.y1[ch] = static_cast<int32_t>(y);
+  return y;
+}
+
+inline bool PassesThrough(const dsp::BiquadState& s, Sum sum) {
+  const bool recursive = sum != Sum::kLevel && sum != Sum::kSilence;
+  return recursive && !s.recursionStable;
+}
+
+// One 16-bit sample: x = sample x 256, written as floor(y / 256) saturated. A
+// sum with a y term on a state whose recursion is not stable passes the sample
+// as is.
+inline int16_t ReferenceStep(dsp::BiquadState& s, int ch, int16_t sample, Sum sum) {
+  if (PassesThrough(s, sum)) return sample;
+  const int64_t y = ReferenceY(s, ch, int64_t{sample} * 256, sum);
   return static_cast<int16_t>(std::clamp<int64_t>(y >> 8, INT16_MIN, INT16_MAX));
+}
+
+// One 24-bit sample: x = sample, written as y limited to 24 bits.
+inline int32_t ReferenceStep24(dsp::BiquadState& s, int ch, int32_t sample, Sum sum) {
+  if (PassesThrough(s, sum)) return sample;
+  const int64_t y = ReferenceY(s, ch, sample, sum);
+  return static_cast<int32_t>(std::clamp<int64_t>(y, -(int64_t{1} << 23), (int64_t{1} << 23) - 1));
 }
 
 // The five-term biquad, as Bass Boost runs it.

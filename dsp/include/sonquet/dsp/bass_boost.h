@@ -22,4 +22,12 @@ int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* sa
                          int32_t frameCount, int32_t channelCount, int32_t bitsPerSample,
                          int32_t sampleRate);
 
+// The same at 24 bits, for callers other than the player: interleaved mono or
+// stereo samples in int32_t, |s| < 2^23, each taken as it is (x = s) and
+// written back as y limited to [-2^23, 2^23 - 1]. Fed s x 256 it writes the y
+// whose floor / 256 BassBoostProcess writes. More than two channels are left
+// untouched; the design and pass-through rules are BassBoostProcess's.
+int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* samples,
+                           int32_t frameCount, int32_t channelCount, int32_t sampleRate);
+
 }  // namespace sonquet::dsp

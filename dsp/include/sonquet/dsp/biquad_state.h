@@ -26,8 +26,8 @@ struct BiquadState {
   // bound and turn any input into full-scale noise.
   bool recursionStable = true;
 
-  // Per channel, sample x 256. y holds the filter result before the 16-bit
-  // saturation of the written sample.
+  // Per channel, at 24-bit scale: a 16-bit sample x 256, a 24-bit one as it
+  // is. y holds the filter result before the written sample is limited.
   int32_t x1[kMaxChannels] = {0, 0};
   int32_t x2[kMaxChannels] = {0, 0};
   int32_t y1[kMaxChannels] = {0, 0};

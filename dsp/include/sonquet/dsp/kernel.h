@@ -9,7 +9,7 @@
 #include "sonquet/dsp/has_vector_pass.h"
 
 // The per-sample path of both effects, as every target computes it: x = sample
-// x 256; a kernel's sum of products with Q24 words, modulo 2^64 (unsigned: no
+// x 256, or the sample itself at 24 bits; a kernel's sum of products with Q24 words, modulo 2^64 (unsigned: no
 // signed overflow); y = acc >> 24, the floor; the sample written, y saturated.
 
 namespace sonquet::dsp {
@@ -64,6 +64,16 @@ struct Pcm16 {
     const bool fits = static_cast<uint32_t>(s) + 0x8000u <= 0xFFFFu;
     return static_cast<int16_t>(fits ? s : (s >> 31) ^ INT16_MAX);
   }
+};
+
+// 24-bit samples, taken as they are (x = s); Out is y limited to 24 bits. Fed
+// s x 256 it writes the y that Pcm16::Out floors, before the floor.
+struct Pcm24 {
+  using Sample = int32_t;
+  static constexpr Word kMin = -(Word{1} << 23);
+  static constexpr Word kMax = (Word{1} << 23) - 1;
+  static constexpr Word In(int32_t s) { return Word{s}; }
+  static constexpr int32_t Out(Word y) { return static_cast<int32_t>(std::clamp(y, kMin, kMax)); }
 };
 
 namespace detail {
@@ -148,19 +158,27 @@ int32_t FilterChannels(BiquadState& s, typename Format::Sample* samples, int32_t
 
 }  // namespace detail
 
-// Filters interleaved frames in place through kernel k; returns frameCount, or
-// 0 for a supported format when that is 0 or less. Untouched: any format but
-// 16-bit with at most two channels (0 or fewer pass), and all samples while a
-// recursive kernel's recursion is not stable. Allocation-free.
+// Filters interleaved frames of a sample format in place through kernel k;
+// returns frameCount, or 0 when that is 0 or less. Untouched: more than two
+// channels (0 or fewer pass), and all samples while a recursive kernel's
+// recursion is not stable. Allocation-free.
+template <Kernel k, class Format>
+int32_t FilterFrames(BiquadState& s, typename Format::Sample* samples, int32_t frameCount,
+                     int32_t channelCount) {
+  if (channelCount > 2) return frameCount;
+  if (frameCount <= 0) return 0;
+  if (IsRecursive(k) && !s.recursionStable) return frameCount;
+  if (channelCount == 1) return detail::FilterChannels<k, Format, 1>(s, samples, frameCount);
+  if (channelCount == 2) return detail::FilterChannels<k, Format, 2>(s, samples, frameCount);
+  return frameCount;
+}
+
+// The player's form: 16-bit samples only, any other format untouched.
 template <Kernel k>
 int32_t FilterInterleaved(BiquadState& s, int16_t* samples, int32_t frameCount,
                           int32_t channelCount, int32_t bitsPerSample) {
-  if (bitsPerSample != 16 || channelCount > 2) return frameCount;
-  if (frameCount <= 0) return 0;
-  if (IsRecursive(k) && !s.recursionStable) return frameCount;
-  if (channelCount == 1) return detail::FilterChannels<k, Pcm16, 1>(s, samples, frameCount);
-  if (channelCount == 2) return detail::FilterChannels<k, Pcm16, 2>(s, samples, frameCount);
-  return frameCount;
+  if (bitsPerSample != 16) return frameCount;
+  return FilterFrames<k, Pcm16>(s, samples, frameCount, channelCount);
 }
 
 }  // namespace sonquet::dsp

@@ -25,4 +25,9 @@ int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& 
                                int16_t* samples, int32_t frameCount, int32_t channelCount,
                                int32_t bitsPerSample, int32_t sampleRate);
 
+// The same at 24 bits, as BassBoostProcess24 is to BassBoostProcess.
+int32_t VariableFiltersProcess24(BiquadState& state, const VariableFiltersParams& params,
+                                 int32_t* samples, int32_t frameCount, int32_t channelCount,
+                                 int32_t sampleRate);
+
 }  // namespace sonquet::dsp
