@@ -61,6 +61,25 @@ void BM_BassBoost(benchmark::State& state) {
 }
 BENCHMARK(BM_BassBoost)->ArgName("channels")->Arg(1)->Arg(2);
 
+// The 24-bit path on the same signal x 256: the portable loop on every target.
+void BM_BassBoost24(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  const std::vector<int16_t> narrow = bench::TestSignal(kFrames, channels);
+  std::vector<int32_t> source(narrow.size()), work(narrow.size());
+  std::transform(narrow.begin(), narrow.end(), source.begin(), [](int16_t s) { return s * 256; });
+  dsp::BiquadState biquad;
+  const dsp::BassBoostParams params{kFrequency, kGain};
+  for (auto _ : state) {
+    std::memcpy(work.data(), source.data(), source.size() * sizeof(int32_t));
+    int32_t* samples = work.data();
+    dsp::BassBoostProcess24(biquad, params, samples, kFrames, channels, bench::kSampleRate);
+    benchmark::DoNotOptimize(samples);
+    benchmark::ClobberMemory();
+  }
+  ReportPerSample(state, source.size());
+}
+BENCHMARK(BM_BassBoost24)->ArgName("channels")->Arg(1)->Arg(2);
+
 // Types 0..7 and one outside (the silence kernel).
 void BM_VariableFilters(benchmark::State& state) {
   const int32_t type = static_cast<int32_t>(state.range(0));
