@@ -18,6 +18,7 @@
 #include "base/program.h"
 #include "cli/command_line_errors.h"
 #include "cli/module_usage.h"
+#include "base/number_text.h"
 #include "cli/number_options.h"
 #include "commands/about_run.h"
 #include "commands/configure_run.h"
@@ -177,12 +178,25 @@ ParameterSet SettingOverrides(const ModuleEntry& module, const SettingOptions& o
   return overrides;
 }
 
+// The two paths a run may take; anything else is refused.
+const CLI::Validator kBitsOption(
+    [](std::string& text) -> std::string {
+      const WholeNumber number = ReadWholeNumber(text);
+      if (number.kind == WholeNumber::Kind::kWhole && (number.value == 16 || number.value == 24)) {
+        text = std::to_string(number.value);
+        return {};
+      }
+      return "'" + text + "' must be 16 or 24";
+    },
+    "", "");
+
 Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand("process", "Filter an audio file through one module");
   struct Options {
     std::string input, output, module = adapters::kEffects.front().slug, outputType;
     SettingOptions settings;
     int32_t block = kDefaultBlockFrames;
+    int32_t bits = 0;
     bool save = false, quiet = false, force = false;
   };
   auto options = std::make_shared<Options>();
@@ -191,13 +205,14 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->required()
       ->check(kFileName);
   app->add_option("OUT", options->output,
-                  "output file, 16-bit PCM; the type follows its extension (.wav .flac .aiff .au "
+                  "output file, PCM of the run's bits (16, or 24; float for a float IN at 24 "
+                  "bits, but in FLAC); the type follows its extension (.wav .flac .aiff .au "
                   ".caf .w64 .ogg .opus .mp3 .raw), WAV without one; - writes standard output")
       ->required()
       ->check(kFileName);
   app->add_option("--output-type", options->outputType,
                   "output file type whatever OUT's name: " + OutputTypeNames() +
-                      "; a stream, device or FIFO takes wav, au or raw (16-bit little-endian) "
+                      "; a stream, device or FIFO takes wav, au or raw (little-endian samples) "
                       "[default: from OUT's extension, wav for -]")
       ->type_name("TYPE");
   app->add_flag("--force", options->force,
@@ -212,14 +227,26 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
       ->type_name("FRAMES")
       ->capture_default_str()
       ->transform(WholeNumberOption(1, kMostBlockFrames, "frames"));
+  app->add_option("--bits", options->bits,
+                  "16: the loaded library's process, as the player runs it, and 16-bit output; "
+                  "24: the engine built into this program at 24 bits (a 16-bit IN as s x 256), "
+                  "24-bit output; refused with --plugin, whose library filters 16 bits only "
+                  "[default: 24 for a 24-bit, 32-bit, float or double IN, else 16; 16 with "
+                  "--plugin]")
+      ->type_name("16|24")
+      ->check(kBitsOption);
   app->add_flag("--save", options->save,
                 "store this run's parameters in the user's settings once the output is in "
                 "place [default: off, the store is left as it was]");
   app->add_flag("--quiet", options->quiet, "no progress bar and no summary line [default: off]");
 
   return {app, [options, &global] {
-            PluginLibrary library(global.Plugin());
             ProcessRequest request;
+            request.bits = options->bits;
+            request.pluginChosen = !global.pluginPath.empty();
+            // --bits 24 with --plugin is refused before any work.
+            RunBits(request, SampleResolution::kSixteenOrLess);
+            PluginLibrary library(global.Plugin());
             request.input = options->input;
             request.output = options->output;
             request.outputType = options->outputType;

@@ -17,19 +17,26 @@
 #include "store/registry_overlay.h"
 #include "io/standard_input.h"
 #include "store/stored_parameters.h"
+#include "plot/built_in_engine.h"
+#include "plot/module_design.h"
 #include "plot/unstable_filter_warning.h"
 
 namespace sonquet::host {
 namespace {
 
 constexpr int32_t kBitsPerSample = 16;
+constexpr int32_t kWideBits = 24;
 constexpr int32_t kMostFilteredChannels = 2;
 // Read and write size: 16 buffers of the default 4096 stereo frames, so the
 // system calls cost little; the pipeline's ring holds 16 such chunks (4 MiB).
 constexpr int64_t kChunkBytes = 256 * 1024;
 constexpr int64_t kWritebackStrideBytes = int64_t{8} << 20;
+// The same for both paths: a 24-bit sample takes twice the bytes, so half
+// the frames.
 constexpr int64_t kMostBlockBytes =
     ChunkPipeline::kMostChunkSamples * static_cast<int64_t>(sizeof(int16_t));
+static_assert(kMostBlockBytes ==
+              ChunkPipeline24::kMostChunkSamples * static_cast<int64_t>(sizeof(int32_t)));
 
 plugin::DSPModule& ModuleToRun(const PluginLibrary& library, const ProcessRequest& request) {
   if (request.blockFrames <= 0) throw UsageError("--block: must be at least 1 frame");
@@ -41,7 +48,7 @@ plugin::DSPModule& ModuleToRun(const PluginLibrary& library, const ProcessReques
 }
 
 // Refuses what IN's header shows the run cannot do, before OUT is opened.
-void CheckRunFits(const ProcessRequest& request, const AudioFormat& format) {
+void CheckRunFits(const ProcessRequest& request, const AudioFormat& format, int32_t bits) {
   if (!IsStandardStream(request.input) && !IsStandardOutput(request.output) &&
       IsSameFile(request.input, request.output)) {
     throw UsageError(request.output.string() + ": is the input file " + request.input.string() +
@@ -49,12 +56,14 @@ void CheckRunFits(const ProcessRequest& request, const AudioFormat& format) {
   }
   // Whatever IN declares, the buffers stay bounded: a block must fit in one
   // of the pipeline's chunks.
-  if (request.blockFrames > ChunkPipeline::kMostChunkSamples / format.channels) {
+  const int64_t mostChunkSamples =
+      bits == kBitsPerSample ? ChunkPipeline::kMostChunkSamples : ChunkPipeline24::kMostChunkSamples;
+  if (request.blockFrames > mostChunkSamples / format.channels) {
     throw UsageError("--block: " + std::to_string(request.blockFrames) + " frames of " +
                      std::to_string(format.channels) + " channels (" + request.input.string() +
                      ") exceed the " + std::to_string(kMostBlockBytes >> 20) +
                      " MiB a block may take; at most " +
-                     std::to_string(ChunkPipeline::kMostChunkSamples / format.channels) +
+                     std::to_string(mostChunkSamples / format.channels) +
                      " frames");
   }
 }
@@ -73,16 +82,16 @@ void StartModule(const PluginLibrary& library, plugin::DSPModule& module,
   }
 }
 
-// Every buffer of one chunk to the module in turn, whatever its format: the
-// module itself leaves what it does not filter untouched.
-void ProcessChunk(plugin::DSPModule& module, std::span<int16_t> chunk, int64_t blockFrames,
+// Every buffer of one chunk to the filter in turn, whatever its format: the
+// module, and the engine built in, leave what they do not filter untouched.
+template <typename Sample, typename Filter>
+void ProcessChunk(const Filter& filter, std::span<Sample> chunk, int64_t blockFrames,
                   const AudioFormat& format) {
   const int64_t frames = static_cast<int64_t>(chunk.size()) / format.channels;
   for (int64_t done = 0; done < frames; done += blockFrames) {
     StopIfInterrupted();
     const int64_t blockLength = std::min(blockFrames, frames - done);
-    module.process(chunk.data() + done * format.channels, static_cast<int32_t>(blockLength),
-                   format.channels, kBitsPerSample, format.sampleRate);
+    filter(chunk.data() + done * format.channels, static_cast<int32_t>(blockLength));
   }
 }
 
@@ -101,15 +110,17 @@ struct CountingEnds {
   int32_t channels;
   int64_t bytesSinceWriteback = 0;
 
-  int64_t Read(int16_t* samples, int64_t frames) {
+  template <typename Sample>
+  int64_t Read(Sample* samples, int64_t frames) {
     const int64_t got = reader.Read(samples, frames);
     stats.inputFullScale += CountFullScale({samples, static_cast<size_t>(got * channels)});
     return got;
   }
-  void Write(const int16_t* samples, int64_t frames) {
+  template <typename Sample>
+  void Write(const Sample* samples, int64_t frames) {
     stats.outputFullScale += CountFullScale({samples, static_cast<size_t>(frames * channels)});
     writer.Write(samples, frames);
-    bytesSinceWriteback += frames * channels * static_cast<int64_t>(sizeof(int16_t));
+    bytesSinceWriteback += frames * channels * static_cast<int64_t>(sizeof(Sample));
     if (bytesSinceWriteback >= kWritebackStrideBytes) {
       bytesSinceWriteback = 0;
       writer.StartWriteback();
@@ -120,26 +131,27 @@ struct CountingEnds {
 // The file is read and written a chunk of whole buffers at a time, and each
 // buffer of the chunk goes to process in turn: the module sees the same
 // buffers as with one read per buffer, for a fraction of the calls.
-RunStats FilterFile(plugin::DSPModule& module, AudioReader& reader, AudioWriter& writer,
+template <typename Sample, typename Filter>
+RunStats FilterFile(const Filter& filter, AudioReader& reader, AudioWriter& writer,
                     const ProcessRequest& request) {
   const AudioFormat format = reader.format();
   RunStats stats;
   ProgressBar progress(request.showProgress, format.frames, request.input.filename().string());
-  const int64_t frameBytes = format.channels * static_cast<int64_t>(sizeof(int16_t));
+  const int64_t frameBytes = format.channels * static_cast<int64_t>(sizeof(Sample));
   const int64_t blocksPerChunk =
       std::max<int64_t>(1, kChunkBytes / (request.blockFrames * frameBytes));
   CountingEnds ends{reader, writer, stats, format.channels};
   // Ends here, before the reader and the writer it drives.
-  ChunkPipeline pipeline(
-      [&](int16_t* samples, int64_t frames) { return ends.Read(samples, frames); },
-      [&](const int16_t* samples, int64_t frames) { ends.Write(samples, frames); },
+  BasicChunkPipeline<Sample> pipeline(
+      [&](Sample* samples, int64_t frames) { return ends.Read(samples, frames); },
+      [&](const Sample* samples, int64_t frames) { ends.Write(samples, frames); },
       format.channels, blocksPerChunk * request.blockFrames);
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     StopIfInterrupted();
-    const std::span<int16_t> chunk = pipeline.Next();
+    const std::span<Sample> chunk = pipeline.Next();
     if (chunk.empty()) break;
-    ProcessChunk(module, chunk, request.blockFrames, format);
+    ProcessChunk(filter, chunk, request.blockFrames, format);
     pipeline.Done();
     stats.frames += static_cast<int64_t>(chunk.size()) / format.channels;
     progress.Update(stats.frames);
@@ -167,7 +179,55 @@ void FinishRun(plugin::DSPModule& module, RegistryOverlay& overlay, AudioWriter&
   if (save) overlay.CommitSave();
 }
 
+// The 16-bit path runs the loaded library's process; the 24-bit path the
+// engine built in, at the settings the library's init loaded from the run's
+// store.
+RunStats FilterAtBits(int32_t bits, plugin::DSPModule& module, AudioReader& reader,
+                      AudioWriter& writer, const ProcessRequest& request) {
+  const AudioFormat format = reader.format();
+  if (bits == kBitsPerSample) {
+    return FilterFile<int16_t>(
+        [&](int16_t* samples, int32_t frames) {
+          module.process(samples, frames, format.channels, kBitsPerSample, format.sampleRate);
+        },
+        reader, writer, request);
+  }
+  BuiltInEngine engine(request.moduleIndex, LoadedParameters());
+  return FilterFile<int32_t>(
+      [&](int32_t* samples, int32_t frames) {
+        engine.Process(samples, frames, format.channels, format.sampleRate);
+      },
+      reader, writer, request);
+}
+
+// 24-bit PCM, or IN's float type where OUT's type holds it.
+OutputEncoding EncodingFor(int32_t bits, SampleResolution resolution) {
+  if (bits == kBitsPerSample) return OutputEncoding::kPcm16;
+  if (resolution == SampleResolution::kFloat) return OutputEncoding::kFloat;
+  if (resolution == SampleResolution::kDouble) return OutputEncoding::kDouble;
+  return OutputEncoding::kPcm24;
+}
+
+// IN's resolution when the run keeps fewer bits than it has; else empty.
+std::string Reduction(int32_t bits, SampleResolution resolution) {
+  const bool wider = resolution != SampleResolution::kSixteenOrLess;
+  if (!wider || (bits == kWideBits && resolution == SampleResolution::kPcm24)) return {};
+  return ResolutionName(resolution);
+}
+
 }  // namespace
+
+int32_t RunBits(const ProcessRequest& request, SampleResolution resolution) {
+  if (request.bits == kWideBits && request.pluginChosen) {
+    throw UsageError(
+        "--bits 24: a library loaded with --plugin filters 16-bit audio only, through the "
+        "player's interface; the 24-bit path is the engine built into this program (leave out "
+        "--plugin, or give --bits 16)");
+  }
+  if (request.bits != 0) return request.bits;
+  const bool wider = resolution != SampleResolution::kSixteenOrLess;
+  return wider && !request.pluginChosen ? kWideBits : kBitsPerSample;
+}
 
 RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request) {
   plugin::DSPModule& module = ModuleToRun(library, request);
@@ -176,10 +236,11 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
       IsStandardStream(request.input) ? SpoolStandardInput() : request.input;
   AudioReader reader(input);
   const AudioFormat format = reader.format();
-  CheckRunFits(request, format);
+  const int32_t bits = RunBits(request, format.resolution);
+  CheckRunFits(request, format, bits);
   // Refuses a type that cannot hold the input before anything else is said.
   AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,
-                     request.force);
+                     request.force, EncodingFor(bits, format.resolution));
   if (format.channels > kMostFilteredChannels) {
     Warn(request.input.string() + ": " + std::to_string(format.channels) +
          " channels; the effects filter mono and stereo only, so it passes through untouched");
@@ -189,7 +250,9 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   RegistryOverlay overlay(request.overrides);
   StartModule(library, module, request, format);
 
-  RunStats stats = FilterFile(module, reader, writer, request);
+  RunStats stats = FilterAtBits(bits, module, reader, writer, request);
+  stats.bits = bits;
+  stats.reducedFrom = Reduction(bits, format.resolution);
   stats.sampleRate = format.sampleRate;
   stats.writtenSampleRate = writer.writtenSampleRate();
   stats.outputType = outputType.name;

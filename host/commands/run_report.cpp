@@ -36,6 +36,12 @@ int64_t CountFullScale(std::span<const int16_t> samples) {
   return count;
 }
 
+int64_t CountFullScale(std::span<const int32_t> samples) {
+  constexpr int32_t kFullScale = (1 << 23) - 1;
+  return std::count_if(samples.begin(), samples.end(),
+                       [](int32_t s) { return s >= kFullScale || s <= -kFullScale; });
+}
+
 std::string CountOf(int64_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
@@ -61,6 +67,10 @@ std::string FormatSummary(const RunStats& stats) {
   std::string summary = line;
   if (stats.writtenSampleRate != 0 && stats.writtenSampleRate != stats.sampleRate) {
     summary += ResampledNote(stats.writtenSampleRate, stats.outputType);
+  }
+  if (!stats.reducedFrom.empty()) {
+    summary += ", " + stats.reducedFrom + " input reduced to " + std::to_string(stats.bits) +
+               " bits";
   }
   return summary;
 }

@@ -14,6 +14,8 @@ namespace sonquet::host {
 // Samples at the ends of the 16-bit range: +32767, -32767 or -32768. More of
 // them after filtering than before means the filter clipped.
 int64_t CountFullScale(std::span<const int16_t> samples);
+// The same at 24 bits: 2^23 - 1, -(2^23 - 1) or -2^23.
+int64_t CountFullScale(std::span<const int32_t> samples);
 
 struct RunStats {
   int64_t frames = 0;
@@ -23,13 +25,18 @@ struct RunStats {
   int64_t outputFullScale = 0;
   int32_t writtenSampleRate = 0;  // OUT's rate, when its type made the run resample
   std::string_view outputType;    // OUT's type, as --output-type names it
+  // When the run kept fewer bits than IN has: IN's resolution ("24-bit",
+  // "float") and the run's bits; otherwise empty.
+  std::string reducedFrom;
+  int32_t bits = 16;
 };
 
 // "1 frame", "2 frames": a count and its noun, plural unless one.
 std::string CountOf(int64_t count, std::string_view noun);
 
 // "44100 frames, 1.000 s of audio, 250.3x real time, 0 samples at full scale",
-// and ", resampled to 48000 Hz for opus" when OUT's rate is not the input's.
+// and ", resampled to 48000 Hz for opus" when OUT's rate is not the input's,
+// ", 24-bit input reduced to 16 bits" when the run kept fewer bits than IN had.
 std::string FormatSummary(const RunStats& stats);
 // ", resampled to 48000 Hz for opus": what a report adds when OUT's type
 // took another rate than the input's.

@@ -15,6 +15,7 @@
 
 #include "base/host_error.h"
 #include "sonquet/adapters/pcm16.h"
+#include "sonquet/adapters/pcm24.h"
 
 namespace sonquet::host {
 namespace {
@@ -26,7 +27,42 @@ constexpr int64_t kPieceSamples = 1 << 16;
 // How a file is named in messages: as the user gave it.
 std::string Name(const std::filesystem::path& path) { return path.string(); }
 
+SampleResolution ResolutionOf(int encoding) {
+  switch (encoding) {
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_24:
+    case SF_FORMAT_DWVW_24:
+      return SampleResolution::kPcm24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32:
+      return SampleResolution::kPcm32;
+    case SF_FORMAT_FLOAT:
+      return SampleResolution::kFloat;
+    case SF_FORMAT_DOUBLE:
+      return SampleResolution::kDouble;
+    default:
+      return SampleResolution::kSixteenOrLess;
+  }
+}
+
 }  // namespace
+
+std::string ResolutionName(SampleResolution resolution) {
+  switch (resolution) {
+    case SampleResolution::kPcm24:
+      return "24-bit";
+    case SampleResolution::kPcm32:
+      return "32-bit";
+    case SampleResolution::kFloat:
+      return "float";
+    case SampleResolution::kDouble:
+      return "double";
+    case SampleResolution::kSixteenOrLess:
+      break;
+  }
+  return "16-bit";
+}
 
 AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
   // Opened here rather than by libsndfile so a missing or unreadable file is
@@ -63,6 +99,7 @@ AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
   format_.channels = sfInfo.channels;
   const int encoding = sfInfo.format & SF_FORMAT_SUBMASK;
   floatSamples_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
+  format_.resolution = ResolutionOf(encoding);
   // The descriptor is libsndfile's now, but pread leaves its position be.
   stated_ = ReadStatedLength(fd, sfInfo);
 }
@@ -71,25 +108,43 @@ AudioReader::~AudioReader() {
   if (file_ != nullptr) sf_close(file_);
 }
 
-int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
-  sf_count_t got = 0;
-  if (floatSamples_) {
-    // In pieces of a fixed size, so that a large request takes no more
-    // memory than the samples it fills.
-    const int64_t pieceFrames = std::max<int64_t>(1, kPieceSamples / format_.channels);
-    floatBuffer_.resize(static_cast<size_t>(std::min(frames, pieceFrames) * format_.channels));
-    while (got < frames) {
-      const sf_count_t piece =
-          sf_readf_double(file_, floatBuffer_.data(), std::min(pieceFrames, frames - got));
-      if (piece <= 0) break;
-      int16_t* out = samples + got * format_.channels;
-      const auto count = static_cast<size_t>(piece * format_.channels);
-      for (size_t i = 0; i < count; ++i) out[i] = adapters::Pcm16FromFloat(floatBuffer_[i]);
-      got += piece;
+template <typename Sample, typename Convert>
+int64_t AudioReader::ReadConverted(Sample* samples, int64_t frames, Convert convert) {
+  // In pieces of a fixed size, so that a large request takes no more
+  // memory than the samples it fills.
+  const int64_t pieceFrames = std::max<int64_t>(1, kPieceSamples / format_.channels);
+  floatBuffer_.resize(static_cast<size_t>(std::min(frames, pieceFrames) * format_.channels));
+  int64_t got = 0;
+  while (got < frames) {
+    const sf_count_t piece =
+        sf_readf_double(file_, floatBuffer_.data(), std::min(pieceFrames, frames - got));
+    if (piece <= 0) {
+      if (piece < 0) got = piece;
+      break;
     }
-  } else {
-    got = sf_readf_short(file_, samples, frames);
+    Sample* out = samples + got * format_.channels;
+    const auto count = static_cast<size_t>(piece * format_.channels);
+    for (size_t i = 0; i < count; ++i) out[i] = convert(floatBuffer_[i]);
+    got += piece;
   }
+  return got;
+}
+
+int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
+  const sf_count_t got = floatSamples_
+                             ? ReadConverted(samples, frames, adapters::Pcm16FromFloat)
+                             : sf_readf_short(file_, samples, frames);
+  if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
+    throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
+  }
+  framesRead_ += got;
+  return got;
+}
+
+// Every width as doubles: libsndfile scales integers by a power of two,
+// exactly, so one rounding serves them all.
+int64_t AudioReader::Read(int32_t* samples, int64_t frames) {
+  const int64_t got = ReadConverted(samples, frames, adapters::Pcm24FromFloat);
   if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
     throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
   }
@@ -115,18 +170,29 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
   return !error && same;
 }
 
-AudioData ReadAudioFile(const std::filesystem::path& path) {
+namespace {
+
+template <typename Data>
+Data ReadWhole(const std::filesystem::path& path) {
   AudioReader reader(path);
-  AudioData data;
+  Data data;
   data.format = reader.format();
   const int64_t chunkFrames = std::max<int64_t>(1, kPieceSamples / data.format.channels);
-  std::vector<int16_t> chunk(static_cast<size_t>(chunkFrames * data.format.channels));
+  decltype(data.samples) chunk(static_cast<size_t>(chunkFrames * data.format.channels));
   for (int64_t got; (got = reader.Read(chunk.data(), chunkFrames)) > 0;) {
     data.samples.insert(data.samples.end(), chunk.begin(),
                         chunk.begin() + got * data.format.channels);
   }
   data.format.frames = static_cast<int64_t>(data.samples.size()) / data.format.channels;
   return data;
+}
+
+}  // namespace
+
+AudioData ReadAudioFile(const std::filesystem::path& path) { return ReadWhole<AudioData>(path); }
+
+AudioData24 ReadAudioFile24(const std::filesystem::path& path) {
+  return ReadWhole<AudioData24>(path);
 }
 
 void WriteAudioFile(const std::filesystem::path& path, const AudioData& data) {

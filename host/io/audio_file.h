@@ -11,20 +11,32 @@
 #include "io/header_patched_file.h"
 #include "io/stated_length.h"
 
-// Audio files through libsndfile, always as interleaved signed 16-bit
-// samples: the library filters 16-bit PCM, so the host reads and writes
-// nothing wider. Every failure is a HostError naming the file.
+// Audio files through libsndfile, as interleaved signed 16-bit samples for
+// the library's path, or 24-bit ones (held in 32 bits) for the engine's
+// 24-bit path. Every failure is a HostError naming the file.
 
 namespace sonquet::host {
+
+// How finely a file's samples are stored, which chooses the path a run
+// takes by default. Lossy streams count as 16 bits: they carry no depth of
+// their own, and have always been read at 16.
+enum class SampleResolution { kSixteenOrLess, kPcm24, kPcm32, kFloat, kDouble };
+
+// "24-bit", "32-bit", "float", "double", "16-bit" for messages.
+std::string ResolutionName(SampleResolution resolution);
 
 struct AudioFormat {
   int64_t frames = 0;  // as the file header says; 0 when unknown
   int32_t sampleRate = 0;
   int32_t channels = 0;
+  SampleResolution resolution = SampleResolution::kSixteenOrLess;
 };
 
-// Decodes any file libsndfile reads (WAV, FLAC, Ogg, MP3, ...). Float and
-// double samples are converted at full scale (sonquet/adapters/pcm16.h).
+// Decodes any file libsndfile reads (WAV, FLAC, Ogg, MP3, ...). To 16 bits,
+// integer samples keep their top 16 bits (floored) and float and double
+// samples are rounded at full scale (sonquet/adapters/pcm16.h); to 24 bits,
+// every sample is rounded (sonquet/adapters/pcm24.h), so a 24-bit one comes
+// as itself and a 16-bit one as s x 256.
 class AudioReader {
  public:
   explicit AudioReader(const std::filesystem::path& path);
@@ -35,6 +47,7 @@ class AudioReader {
   const AudioFormat& format() const { return format_; }
   // Fills up to `frames` frames; returns how many, 0 at the end.
   int64_t Read(int16_t* samples, int64_t frames);
+  int64_t Read(int32_t* samples, int64_t frames);
   // Once read to the end: a warning (for Warn) when the file holds less
   // than its header promised (naming both frame counts) or an Ogg stream
   // stops before its last page; otherwise empty.
@@ -49,6 +62,9 @@ class AudioReader {
   // not at all), so those are read as doubles and converted here.
   bool floatSamples_ = false;
   std::vector<double> floatBuffer_;
+  // Converts what sf_readf_double gave, in pieces of floatBuffer_'s size.
+  template <typename Sample, typename Convert>
+  int64_t ReadConverted(Sample* samples, int64_t frames, Convert convert);
   StatedLength stated_;
   int64_t framesRead_ = 0;
 };
@@ -62,6 +78,12 @@ struct AudioData {
   std::vector<int16_t> samples;
 };
 AudioData ReadAudioFile(const std::filesystem::path& path);
+// At 24 bits, for the tests of the 24-bit path.
+struct AudioData24 {
+  AudioFormat format;
+  std::vector<int32_t> samples;
+};
+AudioData24 ReadAudioFile24(const std::filesystem::path& path);
 void WriteAudioFile(const std::filesystem::path& path, const AudioData& data);
 
 }  // namespace sonquet::host

@@ -13,6 +13,7 @@
 
 #include "base/host_error.h"
 #include "base/interruption.h"
+#include "sonquet/adapters/pcm24.h"
 
 namespace sonquet::host {
 namespace {
@@ -98,30 +99,52 @@ constexpr uint32_t kUnknownAuLength = 0xFFFFFFFF;
 constexpr uint32_t kUnknownWavLength = 0x7FFFF000;
 constexpr uint32_t kWavHeaderBytesAfterRiffLength = 36;
 
+uint32_t SampleBytes(OutputEncoding encoding) {
+  switch (encoding) {
+    case OutputEncoding::kPcm24:
+      return 3;
+    case OutputEncoding::kFloat:
+      return 4;
+    case OutputEncoding::kDouble:
+      return 8;
+    case OutputEncoding::kPcm16:
+      break;
+  }
+  return 2;
+}
+
+bool IsFloat(OutputEncoding encoding) {
+  return encoding == OutputEncoding::kFloat || encoding == OutputEncoding::kDouble;
+}
+
 // The header of a stream whose length is not known when it starts; the
 // samples follow as raw PCM of the container's byte order.
-std::string StreamHeader(const OutputType& type, int32_t sampleRate, int32_t channels) {
+std::string StreamHeader(const OutputType& type, OutputEncoding encoding, int32_t sampleRate,
+                         int32_t channels) {
   const auto rate = static_cast<uint32_t>(sampleRate);
   const auto count = static_cast<uint32_t>(channels);
+  const uint32_t sampleBytes = SampleBytes(encoding);
   std::string bytes;
   if (type.name == "wav") {
     bytes += "RIFF";
     PutLittle(bytes, kUnknownWavLength + kWavHeaderBytesAfterRiffLength, 4);
     bytes += "WAVEfmt ";
     PutLittle(bytes, 16, 4);
-    PutLittle(bytes, 1, 2);  // integer PCM
+    PutLittle(bytes, IsFloat(encoding) ? 3 : 1, 2);  // IEEE float or integer PCM
     PutLittle(bytes, count, 2);
     PutLittle(bytes, rate, 4);
-    PutLittle(bytes, rate * count * 2, 4);
-    PutLittle(bytes, count * 2, 2);
-    PutLittle(bytes, 16, 2);
+    PutLittle(bytes, rate * count * sampleBytes, 4);
+    PutLittle(bytes, count * sampleBytes, 2);
+    PutLittle(bytes, 8 * sampleBytes, 2);
     bytes += "data";
     PutLittle(bytes, kUnknownWavLength, 4);
   } else if (type.name == "au") {
     bytes += ".snd";
     PutBig(bytes, 28);  // where the samples start
     PutBig(bytes, kUnknownAuLength);
-    PutBig(bytes, 3);  // 16-bit linear PCM
+    // 16-bit, 24-bit linear PCM; float, double.
+    constexpr uint32_t kAuEncodings[] = {3, 4, 6, 7};
+    PutBig(bytes, kAuEncodings[static_cast<int>(encoding)]);
     PutBig(bytes, rate);
     PutBig(bytes, count);
     PutBig(bytes, 0);  // an empty note: the format asks for at least four bytes
@@ -129,19 +152,22 @@ std::string StreamHeader(const OutputType& type, int32_t sampleRate, int32_t cha
   return bytes;
 }
 
-int StreamSampleFormat(const OutputType& type) {
+int StreamSampleFormat(const OutputType& type, OutputEncoding encoding) {
   const int endian = type.name == "au" ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
-  return SF_FORMAT_RAW | SF_FORMAT_PCM_16 | endian;
+  const int raw = FormatFor(*OutputTypeNamed("raw"), encoding);
+  return (raw & ~SF_FORMAT_ENDMASK) | endian;
 }
 
 }  // namespace
 
 AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputType& type,
-                         int32_t sampleRate, int32_t channels, bool force)
+                         int32_t sampleRate, int32_t channels, bool force,
+                         OutputEncoding encoding)
     : type_(type),
       channels_(channels),
       writtenSampleRate_(WrittenSampleRate(type, sampleRate, channels, destination)),
-      target_(destination, force) {
+      target_(destination, force),
+      encoding_(encoding) {
   const std::string name = destination.string();
   if (target_.direct() && !type.streamable) {
     throw UsageError(name + ": a stream, device or FIFO takes only wav, au or raw, not " +
@@ -150,21 +176,22 @@ AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputT
   SF_INFO info{};
   info.samplerate = writtenSampleRate_;
   info.channels = channels;
-  info.format = type.format;
+  info.format = FormatFor(type, encoding);
   if (sf_format_check(&info) == SF_FALSE) {
     throw RuntimeFailure(name + ": this file type cannot hold " + std::to_string(channels) +
                          " channels at " + std::to_string(sampleRate) + " Hz");
   }
   if (writtenSampleRate_ != sampleRate) {
-    resampler_ = std::make_unique<OutputResampler>(sampleRate, writtenSampleRate_, channels);
+    resampler_ = std::make_unique<OutputResampler>(sampleRate, writtenSampleRate_, channels,
+                                                   encoding != OutputEncoding::kPcm16);
   }
   sink_.fd = target_.fd();
   sink_.direct = target_.direct();
   if (sink_.direct) {
     // libsndfile sees a stream of samples alone; the sink puts the header
     // before them.
-    sink_.header = StreamHeader(type, sampleRate, channels);
-    info.format = StreamSampleFormat(type);
+    sink_.header = StreamHeader(type, encoding, sampleRate, channels);
+    info.format = StreamSampleFormat(type, encoding);
   }
   file_ = sf_open_virtual(&gSinkIo, SFM_WRITE, &info, &sink_);
   if (file_ == nullptr) {
@@ -209,9 +236,40 @@ bool AudioWriter::Encode(const int16_t* samples, int64_t frames) {
   return sf_writef_int(file_, wide_.data(), frames) == frames;
 }
 
+// The lossy types and float files take floats, y / 2^23; 24-bit PCM and
+// MP3 (whose float path libsndfile does not promise) take y x 256 as 32-bit
+// integers, whose top 24 bits libsndfile writes.
+bool AudioWriter::Encode24(const int32_t* samples, int64_t frames) {
+  const auto count = static_cast<size_t>(frames * channels_);
+  const bool asFloat = resampler_ || IsFloat(encoding_) || type_.name == "ogg" ||
+                       type_.name == "opus";
+  if (asFloat) {
+    floats_.resize(count);
+    std::transform(samples, samples + count, floats_.begin(), adapters::FloatFromPcm24);
+    if (!resampler_) return EncodeFloat(floats_.data(), frames);
+    bool encoded = true;
+    resampler_->Process(floats_.data(), frames, [&](const float* output, int64_t outputFrames) {
+      encoded = encoded && EncodeFloat(output, outputFrames);
+    });
+    return encoded;
+  }
+  wide_.resize(count);
+  std::transform(samples, samples + count, wide_.begin(),
+                 [](int32_t sample) { return sample * 256; });
+  return sf_writef_int(file_, wide_.data(), frames) == frames;
+}
+
 void AudioWriter::Write(const int16_t* samples, int64_t frames) {
-  const bool encoded = Encode(samples, frames);
+  CheckEncoded(Encode(samples, frames));
   frames_ += frames;
+}
+
+void AudioWriter::Write(const int32_t* samples, int64_t frames) {
+  CheckEncoded(Encode24(samples, frames));
+  frames_ += frames;
+}
+
+void AudioWriter::CheckEncoded(bool encoded) {
   if (!encoded || sink_.error != 0) {
     if (sink_.error != 0) ThrowWriteFailure("write failed");
     throw RuntimeFailure(target_.destination().string() + ": write failed: " +

@@ -24,15 +24,17 @@ struct OutputSink {
   std::string header;       // a stream's header, not yet written
 };
 
-// Encodes 16-bit samples into OUT (see OutputTarget for how the bytes get
-// there). Direct targets get the streamable types only: WAV and AU with an
-// unknown length in their headers, or raw samples. A type that cannot hold
+// Encodes 16-bit samples, or the 24-bit path's, into OUT (see OutputTarget
+// for how the bytes get there), as `encoding` says (output_types.h). Direct
+// targets get the streamable types only: WAV and AU with an unknown length
+// in their headers, or raw samples. A type that cannot hold
 // the samples' rate or channels is refused before OUT is opened; one that
 // resamples them gets them at its own rate.
 class AudioWriter {
  public:
   AudioWriter(const std::filesystem::path& destination, const OutputType& type,
-              int32_t sampleRate, int32_t channels, bool force = false);
+              int32_t sampleRate, int32_t channels, bool force = false,
+              OutputEncoding encoding = OutputEncoding::kPcm16);
   // The type OUT's extension names.
   AudioWriter(const std::filesystem::path& destination, int32_t sampleRate, int32_t channels);
   ~AudioWriter();
@@ -42,7 +44,10 @@ class AudioWriter {
   // Hz: the samples' rate, or the one the type resamples them to.
   int32_t writtenSampleRate() const { return writtenSampleRate_; }
 
+  // The write for the writer's encoding: 16-bit samples for kPcm16, 24-bit
+  // ones (|s| <= 2^23) for the others.
   void Write(const int16_t* samples, int64_t frames);
+  void Write(const int32_t* samples, int64_t frames);
   // Starts the system's write-out of what has been written so far, without
   // waiting for it. Advisory: it changes nothing the file system promises.
   void StartWriteback();
@@ -53,6 +58,8 @@ class AudioWriter {
   // False when the encoder took fewer frames than it was given.
   bool Encode(const int16_t* samples, int64_t frames);
   bool EncodeFloat(const float* samples, int64_t frames);
+  bool Encode24(const int32_t* samples, int64_t frames);
+  void CheckEncoded(bool encoded);
 
   // Checked before the target is opened, so declared before it.
   const OutputType& type_;
@@ -63,7 +70,9 @@ class AudioWriter {
   OutputSink sink_;
   SNDFILE* file_ = nullptr;
   int64_t frames_ = 0;  // written so far
+  OutputEncoding encoding_;
   std::vector<int32_t> wide_;  // samples as 32-bit, for encoders that need them
+  std::vector<float> floats_;  // 24-bit samples as floats
 };
 
 }  // namespace sonquet::host

@@ -13,14 +13,15 @@
 
 namespace sonquet::host {
 
-ChunkPipeline::ChunkPipeline(Read read, Write write, int32_t channels, int64_t chunkFrames)
+template <typename Sample>
+BasicChunkPipeline<Sample>::BasicChunkPipeline(Read read, Write write, int32_t channels, int64_t chunkFrames)
     : read_(std::move(read)), write_(std::move(write)), channels_(channels),
       chunkFrames_(chunkFrames) {
   if (chunkFrames <= 0 || channels <= 0 || chunkFrames > kMostChunkSamples / channels) {
     throw std::invalid_argument("ChunkPipeline: chunks of 1 to kMostChunkSamples samples");
   }
   const int64_t chunkSamples = chunkFrames * channels;
-  const int64_t chunkBytes = chunkSamples * static_cast<int64_t>(sizeof(int16_t));
+  const int64_t chunkBytes = chunkSamples * static_cast<int64_t>(sizeof(Sample));
   chunks_.resize(static_cast<size_t>(std::clamp<int64_t>(kMostBytes / chunkBytes, 2, kMostChunks)));
   for (Chunk& chunk : chunks_) chunk.samples.resize(static_cast<size_t>(chunkSamples));
   // The thread takes no signals: the main thread's handlers record them.
@@ -32,7 +33,7 @@ ChunkPipeline::ChunkPipeline(Read read, Write write, int32_t channels, int64_t c
   sigdelset(&all, SIGPIPE);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   try {
-    thread_ = std::thread(&ChunkPipeline::Run, this);
+    thread_ = std::thread(&BasicChunkPipeline::Run, this);
   } catch (const std::system_error& error) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     throw RuntimeFailure(std::string("cannot start the thread that reads and writes: ") +
@@ -41,7 +42,8 @@ ChunkPipeline::ChunkPipeline(Read read, Write write, int32_t channels, int64_t c
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-ChunkPipeline::~ChunkPipeline() {
+template <typename Sample>
+BasicChunkPipeline<Sample>::~BasicChunkPipeline() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -50,15 +52,17 @@ ChunkPipeline::~ChunkPipeline() {
   thread_.join();
 }
 
-std::span<int16_t> ChunkPipeline::Next() {
+template <typename Sample>
+std::span<Sample> BasicChunkPipeline<Sample>::Next() {
   std::unique_lock lock(mutex_);
   Chunk& chunk = chunks_[filtering_];
   changed_.wait(lock, [&] { return chunk.state == State::kRead || failure_; });
   ThrowIfFailed();
-  return std::span<int16_t>(chunk.samples).first(static_cast<size_t>(chunk.frames * channels_));
+  return std::span<Sample>(chunk.samples).first(static_cast<size_t>(chunk.frames * channels_));
 }
 
-void ChunkPipeline::Done() {
+template <typename Sample>
+void BasicChunkPipeline<Sample>::Done() {
   {
     const std::lock_guard lock(mutex_);
     chunks_[filtering_].state = State::kFiltered;
@@ -67,17 +71,20 @@ void ChunkPipeline::Done() {
   filtering_ = (filtering_ + 1) % static_cast<int>(chunks_.size());
 }
 
-void ChunkPipeline::Finish() {
+template <typename Sample>
+void BasicChunkPipeline<Sample>::Finish() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return writing_ == filtering_ || failure_; });
   ThrowIfFailed();
 }
 
-void ChunkPipeline::ThrowIfFailed() const {
+template <typename Sample>
+void BasicChunkPipeline<Sample>::ThrowIfFailed() const {
   if (failure_) std::rethrow_exception(failure_);
 }
 
-void ChunkPipeline::Run() {
+template <typename Sample>
+void BasicChunkPipeline<Sample>::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     // Writing first: it frees chunks for both the caller and the reading.
@@ -92,7 +99,8 @@ void ChunkPipeline::Run() {
   }
 }
 
-bool ChunkPipeline::WriteNext() {
+template <typename Sample>
+bool BasicChunkPipeline<Sample>::WriteNext() {
   Chunk& chunk = chunks_[writing_];
   mutex_.unlock();
   try {
@@ -108,7 +116,8 @@ bool ChunkPipeline::WriteNext() {
   return true;
 }
 
-bool ChunkPipeline::ReadNext() {
+template <typename Sample>
+bool BasicChunkPipeline<Sample>::ReadNext() {
   Chunk& chunk = chunks_[reading_];
   mutex_.unlock();
   int64_t frames = 0;
@@ -127,5 +136,8 @@ bool ChunkPipeline::ReadNext() {
   reading_ = (reading_ + 1) % static_cast<int>(chunks_.size());
   return true;
 }
+
+template class BasicChunkPipeline<int16_t>;
+template class BasicChunkPipeline<int32_t>;
 
 }  // namespace sonquet::host

@@ -21,27 +21,29 @@ namespace sonquet::host {
 // pipeline is destroyed.
 //
 // The ring holds at most kMostBytes: large chunks make it shorter, down to
-// two, which bounds a chunk to half of it.
-class ChunkPipeline {
+// two, which bounds a chunk to half of it. Samples are 16-bit, or 24-bit
+// held in 32 bits, which halves the samples a chunk holds.
+template <typename Sample>
+class BasicChunkPipeline {
  public:
   static constexpr int64_t kMostBytes = int64_t{64} << 20;
-  static constexpr int64_t kMostChunkSamples = kMostBytes / 2 / static_cast<int64_t>(sizeof(int16_t));
+  static constexpr int64_t kMostChunkSamples = kMostBytes / 2 / static_cast<int64_t>(sizeof(Sample));
 
   // Fills up to `frames` frames; returns how many, 0 at the end.
-  using Read = std::function<int64_t(int16_t* samples, int64_t frames)>;
-  using Write = std::function<void(const int16_t* samples, int64_t frames)>;
+  using Read = std::function<int64_t(Sample* samples, int64_t frames)>;
+  using Write = std::function<void(const Sample* samples, int64_t frames)>;
 
   // `chunkFrames` x `channels` is at most kMostChunkSamples.
-  ChunkPipeline(Read read, Write write, int32_t channels, int64_t chunkFrames);
+  BasicChunkPipeline(Read read, Write write, int32_t channels, int64_t chunkFrames);
   // Stops after the read or write in progress; what was not written is
   // dropped.
-  ~ChunkPipeline();
-  ChunkPipeline(const ChunkPipeline&) = delete;
-  ChunkPipeline& operator=(const ChunkPipeline&) = delete;
+  ~BasicChunkPipeline();
+  BasicChunkPipeline(const BasicChunkPipeline&) = delete;
+  BasicChunkPipeline& operator=(const BasicChunkPipeline&) = delete;
 
   // The next chunk of the input, whole frames, to filter in place; empty at
   // the end of the input.
-  std::span<int16_t> Next();
+  std::span<Sample> Next();
   // Hands back the chunk from Next, to be written.
   void Done();
   // Returns once every chunk handed back has been written.
@@ -50,7 +52,7 @@ class ChunkPipeline {
  private:
   enum class State { kFree, kRead, kFiltered };
   struct Chunk {
-    std::vector<int16_t> samples;
+    std::vector<Sample> samples;
     int64_t frames = 0;
     State state = State::kFree;
   };
@@ -81,5 +83,11 @@ class ChunkPipeline {
   std::exception_ptr failure_;
   std::thread thread_;
 };
+
+using ChunkPipeline = BasicChunkPipeline<int16_t>;
+using ChunkPipeline24 = BasicChunkPipeline<int32_t>;
+
+extern template class BasicChunkPipeline<int16_t>;
+extern template class BasicChunkPipeline<int32_t>;
 
 }  // namespace sonquet::host

@@ -17,17 +17,23 @@ class OutputResampler {
   // Called with each piece of output, interleaved; frames per channel.
   using Emit = std::function<void(const float* samples, int64_t frames)>;
 
-  OutputResampler(int32_t inputRate, int32_t outputRate, int32_t channels);
+  // Input 16-bit samples, or floats (1.0 full scale) when `floatInput`.
+  OutputResampler(int32_t inputRate, int32_t outputRate, int32_t channels,
+                  bool floatInput = false);
   ~OutputResampler();
   OutputResampler(const OutputResampler&) = delete;
   OutputResampler& operator=(const OutputResampler&) = delete;
 
   // Takes interleaved input frames and emits the output they complete.
   void Process(const int16_t* samples, int64_t frames, const Emit& emit);
+  void Process(const float* samples, int64_t frames, const Emit& emit);
   // At the end of the input: emits what the filter still holds.
   void Flush(const Emit& emit);
 
  private:
+  void ProcessBytes(const unsigned char* samples, size_t sampleBytes, int64_t frames,
+                    const Emit& emit);
+
   soxr* resampler_ = nullptr;
   int32_t channels_;
   std::vector<float> output_;  // one piece at a time, so memory stays bounded

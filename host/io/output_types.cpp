@@ -67,6 +67,27 @@ std::string Lower(std::string_view text) {
 
 std::span<const OutputType> OutputTypes() { return kTypes; }
 
+int FormatFor(const OutputType& type, OutputEncoding encoding) {
+  // Only the PCM types have a sample width to choose; FLAC holds no floats.
+  if ((type.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16) return type.format;
+  const bool holdsFloat = (type.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC;
+  int encoded = SF_FORMAT_PCM_16;
+  switch (encoding) {
+    case OutputEncoding::kPcm16:
+      break;
+    case OutputEncoding::kPcm24:
+      encoded = SF_FORMAT_PCM_24;
+      break;
+    case OutputEncoding::kFloat:
+      encoded = holdsFloat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_24;
+      break;
+    case OutputEncoding::kDouble:
+      encoded = holdsFloat ? SF_FORMAT_DOUBLE : SF_FORMAT_PCM_24;
+      break;
+  }
+  return (type.format & ~SF_FORMAT_SUBMASK) | encoded;
+}
+
 const OutputType* OutputTypeNamed(std::string_view name) {
   const std::string lower = Lower(name);
   for (const OutputType& type : kTypes) {

@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-// The file types the host writes, each 16-bit PCM or an encoding of it, and
-// the rates and channel counts each can hold.
+// The file types the host writes, each PCM (16-bit, or 24-bit and float for
+// the 24-bit path) or an encoding of it, and the rates and channel counts
+// each can hold.
 
 namespace sonquet::host {
 
@@ -26,6 +27,15 @@ struct OutputType {
 };
 
 std::span<const OutputType> OutputTypes();
+
+// What a run's samples are written as: the 16-bit path's as 16-bit PCM; the
+// 24-bit path's as 24-bit PCM, or, from a float or double input, as float
+// or double (y / 2^23, exact) where the type holds them. The lossy types
+// encode whichever they are given.
+enum class OutputEncoding { kPcm16, kPcm24, kFloat, kDouble };
+
+// The libsndfile format `type` is written in for `encoding`.
+int FormatFor(const OutputType& type, OutputEncoding encoding);
 
 // nullptr when no type has that name (or extension).
 const OutputType* OutputTypeNamed(std::string_view name);

@@ -5,6 +5,7 @@
 
 #include "sonquet/adapters/effect_settings.h"
 #include "sonquet/adapters/pcm16.h"
+#include "sonquet/adapters/pcm24.h"
 #include "sonquet/settings/settings_table.h"
 
 namespace sonquet::adapters {
@@ -30,6 +31,41 @@ TEST(Pcm16Test, RoundsToNearestAndClamps) {
       {kInf, 32767},         {-kInf, -32768},       {kNaN, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Pcm16FromFloat(c.in), c.out) << c.in;
+}
+
+// Every 24-bit sample, and a 16-bit one scaled up, come back as they were;
+// a 32-bit sample keeps its top 24 bits, rounded.
+TEST(Pcm24Test, WholeSamplesOfEveryWidthComeBackExactly) {
+  for (int32_t sample = kPcm24Min; sample <= kPcm24Max; sample += 97) {
+    ASSERT_EQ(Pcm24FromFloat(FloatFromPcm24(sample)), sample);
+    ASSERT_EQ(Pcm24FromFloat(sample / 8388608.0), sample);
+  }
+  EXPECT_EQ(Pcm24FromFloat(FloatFromPcm24(kPcm24Max)), kPcm24Max);
+  for (int32_t sample = -32768; sample <= 32767; ++sample) {
+    ASSERT_EQ(Pcm24FromFloat(sample / 32768.0), sample * 256);
+  }
+  const struct {
+    int32_t in;
+    int32_t out;
+  } wide[] = {
+      {0x7FFFFFFF, kPcm24Max}, {INT32_MIN, kPcm24Min}, {0x7FFFFF7F, kPcm24Max},
+      {383, 1},                {384, 2},               {128, 0},
+      {-128, 0},               {-129, -1},             {0x12345680, 0x123456},
+  };
+  for (const auto& c : wide) EXPECT_EQ(Pcm24FromFloat(c.in / 2147483648.0), c.out) << c.in;
+}
+
+TEST(Pcm24Test, RoundsToNearestAndClamps) {
+  const struct {
+    double in;
+    int32_t out;
+  } cases[] = {
+      {0.5 / 8388608, 0},  {1.5 / 8388608, 2},   {-1.5 / 8388608, -2},
+      {0.75 / 8388608, 1}, {-0.25 / 8388608, 0}, {1.0, kPcm24Max},
+      {-1.0, kPcm24Min},   {1e300, kPcm24Max},   {-1e300, kPcm24Min},
+      {kInf, kPcm24Max},   {-kInf, kPcm24Min},   {kNaN, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pcm24FromFloat(c.in), c.out) << c.in;
 }
 
 TEST(ControlValuesTest, RoundAndClampEveryFloat) {

@@ -1,5 +1,6 @@
-// Inputs that are not plain 16-bit PCM, or not whole: each is processed as
-// the 16-bit file it stands for would be, and says so when something is off.
+// Inputs that are not plain 16-bit PCM, or not whole: each is processed at
+// 16 bits as the 16-bit file it stands for would be, and says so when
+// something is off. (Wide inputs at 24 bits: host_bits_test.)
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sndfile.h>
@@ -378,7 +379,7 @@ TEST_P(HostInput, ProcessesAsTheSixteenBitFileItStandsFor) {
   const Expected expected = row.write(work() / row.file);
   host::WriteAudioFile(work() / "reference.wav", expected.audio);
 
-  const HostRun run = Run({"process", At(row.file), At("out.wav"), "--quiet"});
+  const HostRun run = Run({"process", At(row.file), At("out.wav"), "--quiet", "--bits", "16"});
   const HostRun referenceRun = Run({"process", At("reference.wav"), At("reference-out.wav"), "--quiet"});
 
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -495,7 +496,9 @@ const MemoryCase kMemoryCases[] = {
     {"ThousandChannelsOneFrameOverTheirLargest", 1024, SF_FORMAT_PCM_16, "16385", 2, "16384"},
     {"ThousandChannelsAtTheirLargestBlock", 1024, SF_FORMAT_PCM_16, "16384", 0, ""},
     {"SeventeenChannelsAtTheLargestBlock", 17, SF_FORMAT_PCM_16, "1048576", 2, "986895"},
-    {"SixteenChannelsOfFloatsAtTheLargestBlock", 16, SF_FORMAT_FLOAT, "1048576", 0, ""},
+    // Floats take the 24-bit path, whose samples take 4 bytes: half the frames.
+    {"SixteenChannelsOfFloatsAtTheLargestBlock", 16, SF_FORMAT_FLOAT, "1048576", 2, "524288"},
+    {"SixteenChannelsOfFloatsAtTheirLargestBlock", 16, SF_FORMAT_FLOAT, "524288", 0, ""},
     {"StereoFloatsAtTheLargestBlock", 2, SF_FORMAT_FLOAT, "1048576", 0, ""},
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+// Floating-point samples (full scale 1.0) to the engine's 24-bit samples and
+// back. 16-, 24- and 32-bit PCM read as doubles (s / 2^(bits-1), exact)
+// convert through the same rule, so one function serves every wide input.
+
+namespace sonquet::adapters {
+
+inline constexpr int32_t kPcm24Max = (1 << 23) - 1;
+inline constexpr int32_t kPcm24Min = -(1 << 23);
+
+// x x 2^23, rounded to nearest (halves to even), clamped to
+// -2^23..2^23 - 1; NaN, which has no level, gives silence. A 24-bit sample
+// comes back as itself, a 16-bit one as s x 256, a 32-bit one as s / 256
+// rounded.
+int32_t Pcm24FromFloat(double sample);
+
+// sample / 2^23, exact in a float: 24 bits fit its significand.
+constexpr float FloatFromPcm24(int32_t sample) {
+  return static_cast<float>(sample) / 8388608.0f;
+}
+
+}  // namespace sonquet::adapters

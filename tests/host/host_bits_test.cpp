@@ -1,0 +1,267 @@
+// Wider inputs run the engine's 24-bit path and stay wide; --bits chooses a
+// path for any input, and a run that keeps fewer bits than IN had says so.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "sonquet/adapters/pcm24.h"
+#include "sonquet/dsp/bass_boost.h"
+#include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/variable_filters.h"
+
+namespace sonquet::test {
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kChannels = 2;
+constexpr double kFullScale24 = 8388608.0;
+
+// The demo clip with every low bit in use: 16-bit samples x 256 plus a
+// pattern below them, which the 16-bit path would lose.
+std::vector<int32_t> Clip24() {
+  host::SignalOptions options;
+  options.seconds = 0.25;
+  options.peakDbfs = -20.0;  // room for the boost
+  const std::vector<int16_t> clip = host::GenerateSignal(host::SignalKind::kDemo, options);
+  std::vector<int32_t> samples;
+  for (size_t i = 0; i < clip.size(); ++i) {
+    samples.push_back(clip[i] * 256 + static_cast<int32_t>((i * 37) % 256));
+  }
+  return samples;
+}
+
+// Writes one of libsndfile's sample types as it is: no scaling on the way.
+template <typename Sample, typename WriteFrames>
+void WriteFile(const std::filesystem::path& path, int format, std::vector<Sample> samples,
+               WriteFrames writeFrames) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = kChannels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  const auto frames = static_cast<sf_count_t>(samples.size() / kChannels);
+  EXPECT_EQ(writeFrames(file, samples.data(), frames), frames);
+  sf_close(file);
+}
+
+int EncodingOf(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(file, nullptr) << path;
+  if (file != nullptr) sf_close(file);
+  return info.format & SF_FORMAT_SUBMASK;
+}
+
+// Bass Boost at its defaults, or a Variable Filters lowpass, over the whole
+// clip in one call.
+struct Module {
+  std::vector<std::string> options;
+  bool variableFilters;
+  dsp::VariableFiltersParams params;
+};
+
+const Module kBassBoost = {{}, false, {60, 15, 0, 1.0}};
+const Module kLowpass = {
+    {"--module", "variable-filters", "--type", "lowpass", "--frequency", "700", "--gain", "3"},
+    true,
+    {700, 3, 1, 1.0}};
+
+std::vector<int32_t> Path24(const Module& module, std::vector<int32_t> samples) {
+  dsp::BiquadState state;
+  const auto frames = static_cast<int32_t>(samples.size() / kChannels);
+  if (module.variableFilters) {
+    dsp::VariableFiltersProcess24(state, module.params, samples.data(), frames, kChannels, kRate);
+  } else {
+    dsp::BassBoostProcess24(state, {module.params.frequencyHz, module.params.gainDb},
+                            samples.data(), frames, kChannels, kRate);
+  }
+  return samples;
+}
+
+std::vector<int16_t> Path16(const Module& module, std::vector<int16_t> samples) {
+  dsp::BiquadState state;
+  const auto frames = static_cast<int32_t>(samples.size() / kChannels);
+  if (module.variableFilters) {
+    dsp::VariableFiltersProcess(state, module.params, samples.data(), frames, kChannels, 16,
+                                kRate);
+  } else {
+    dsp::BassBoostProcess(state, {module.params.frequencyHz, module.params.gainDb},
+                          samples.data(), frames, kChannels, 16, kRate);
+  }
+  return samples;
+}
+
+// An input, the 24-bit samples it stands for, and what the run writes.
+struct WideCase {
+  const char* name;
+  const char* input;
+  // Writes IN in its type; returns the 24-bit samples it stands for.
+  std::vector<int32_t> (*write)(const std::filesystem::path& path);
+  std::vector<std::string> options;
+  const char* output;
+  int outputEncoding;
+  const char* summaryNote;  // what the summary line adds; "" for nothing
+};
+
+void PrintTo(const WideCase& row, std::ostream* out) { *out << row.name; }
+
+template <int kContainer>
+std::vector<int32_t> Write24(const std::filesystem::path& path) {
+  const std::vector<int32_t> clip = Clip24();
+  std::vector<int32_t> shifted;
+  for (const int32_t s : clip) shifted.push_back(s * 256);
+  WriteFile(path, kContainer | SF_FORMAT_PCM_24, shifted, sf_writef_int);
+  return clip;
+}
+
+// 32-bit samples between the 24-bit steps: each is rounded to the nearest
+// step, the halves to even.
+std::vector<int32_t> Write32(const std::filesystem::path& path) {
+  const int32_t lowBits[] = {0x40, 0x80, 0xC0, -0x80, 0x7F, 0x180};
+  std::vector<int32_t> wide;
+  std::vector<int32_t> expected;
+  size_t i = 0;
+  for (const int32_t s : Clip24()) {
+    const int32_t low = lowBits[i++ % std::size(lowBits)];
+    wide.push_back(s * 256 + low);
+    expected.push_back(adapters::Pcm24FromFloat((s * 256.0 + low) / 2147483648.0));
+  }
+  WriteFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_32, wide, sf_writef_int);
+  return expected;
+}
+
+// Floats between the steps too, at half the clip's level so that quarter
+// steps are exact in a float.
+template <int kFormat, typename Float>
+std::vector<int32_t> WriteFloats(const std::filesystem::path& path) {
+  const double offsets[] = {0.25, 0.5, 0.75, -0.5, 1.5, 0.0};
+  std::vector<Float> floats;
+  std::vector<int32_t> expected;
+  size_t i = 0;
+  for (const int32_t s : Clip24()) {
+    floats.push_back(static_cast<Float>((s / 2 + offsets[i++ % std::size(offsets)]) /
+                                        kFullScale24));
+    expected.push_back(adapters::Pcm24FromFloat(floats.back()));
+  }
+  if constexpr (sizeof(Float) == sizeof(float)) {
+    WriteFile(path, kFormat, floats, sf_writef_float);
+  } else {
+    WriteFile(path, kFormat, floats, sf_writef_double);
+  }
+  return expected;
+}
+
+std::vector<int32_t> Write16(const std::filesystem::path& path) {
+  std::vector<int16_t> clip;
+  std::vector<int32_t> expected;
+  for (const int32_t s : Clip24()) {
+    clip.push_back(static_cast<int16_t>(s >> 8));
+    expected.push_back((s >> 8) * 256);
+  }
+  WriteFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, clip, sf_writef_short);
+  return expected;
+}
+
+const WideCase kWideCases[] = {
+    {"Flac24StaysFlac24", "in.flac", Write24<SF_FORMAT_FLAC>, {}, "out.flac", SF_FORMAT_PCM_24,
+     ""},
+    {"Wav24ToW64", "in.wav", Write24<SF_FORMAT_WAV>, {}, "out.w64", SF_FORMAT_PCM_24, ""},
+    {"FloatWavStaysFloat", "in.wav", WriteFloats<SF_FORMAT_WAV | SF_FORMAT_FLOAT, float>, {},
+     "out.wav", SF_FORMAT_FLOAT, ", float input reduced to 24 bits"},
+    {"DoubleAuStaysDouble", "in.au", WriteFloats<SF_FORMAT_AU | SF_FORMAT_DOUBLE, double>, {},
+     "out.au", SF_FORMAT_DOUBLE, ", double input reduced to 24 bits"},
+    {"FloatIntoFlacIs24Bit", "in.wav", WriteFloats<SF_FORMAT_WAV | SF_FORMAT_FLOAT, float>, {},
+     "out.flac", SF_FORMAT_PCM_24, ", float input reduced to 24 bits"},
+    {"Wav32To24", "in.wav", Write32, {}, "out.wav", SF_FORMAT_PCM_24,
+     ", 32-bit input reduced to 24 bits"},
+    {"SixteenAt24OnRequest", "in.wav", Write16, {"--bits", "24"}, "out.wav", SF_FORMAT_PCM_24,
+     ""},
+};
+
+class HostWideInput : public HostTest, public ::testing::WithParamInterface<WideCase> {};
+
+// Both modules, with the settings from the options, give exactly the
+// 24-bit path's samples, in 24-bit PCM or in IN's float type.
+TEST_P(HostWideInput, WritesTheTwentyFourBitPathExactly) {
+  const WideCase& row = GetParam();
+  const std::vector<int32_t> input = row.write(work() / row.input);
+
+  for (const Module* module : {&kBassBoost, &kLowpass}) {
+    std::vector<std::string> args = {"process", At(row.input), At(row.output), "--block", "1000"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.insert(args.end(), module->options.begin(), module->options.end());
+    const HostRun run = Run(args);
+
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(EncodingOf(work() / row.output), row.outputEncoding);
+    const std::vector<int32_t> expected = Path24(*module, input);
+    EXPECT_EQ(host::ReadAudioFile24(work() / row.output).samples, expected);
+    const std::vector<std::string> summary = Lines(run.out);
+    ASSERT_EQ(summary.size(), 1u) << run.out;
+    const std::string note = row.summaryNote;
+    EXPECT_EQ(summary[0].ends_with(" at full scale" + note), true) << summary[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HostWideInput, ::testing::ValuesIn(kWideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using HostBits = HostTest;
+
+// --bits 16, and --plugin, whose library filters 16 bits only, take a wide
+// input through the 16-bit path: IN's top 16 bits, floored, as before, and
+// 16-bit output; the summary says what was lost.
+TEST_F(HostBits, SixteenIsTheSixteenBitPathOfTheFlooredInput) {
+  Write24<SF_FORMAT_FLAC>(work() / "in.flac");
+  std::vector<int16_t> floored;
+  for (const int32_t s : Clip24()) floored.push_back(static_cast<int16_t>(s >> 8));
+  const std::vector<int16_t> expected = Path16(kBassBoost, floored);
+
+  const std::vector<std::string> choices[] = {{"--bits", "16"},
+                                              {"--plugin", SONQUET_LIBRARY_PATH}};
+  for (const std::vector<std::string>& choice : choices) {
+    std::vector<std::string> args = {"process", At("in.flac"), At("out.flac")};
+    args.insert(args.end(), choice.begin(), choice.end());
+    const HostRun run = Run(args);
+
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(EncodingOf(work() / "out.flac"), SF_FORMAT_PCM_16);
+    EXPECT_EQ(host::ReadAudioFile(work() / "out.flac").samples, expected);
+    const std::vector<std::string> summary = Lines(run.out);
+    ASSERT_EQ(summary.size(), 1u) << run.out;
+    EXPECT_TRUE(summary[0].ends_with(", 24-bit input reduced to 16 bits")) << summary[0];
+  }
+}
+
+// A 16-bit input at 16 bits loses nothing, so the summary adds nothing.
+TEST_F(HostBits, SixteenBitInputNeedsNoNote) {
+  WriteClip("in.wav");
+  const HostRun run = Run({"process", At("in.wav"), At("out.wav"), "--bits", "16"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(EncodingOf(work() / "out.wav"), SF_FORMAT_PCM_16);
+  EXPECT_TRUE(Lines(run.out).at(0).ends_with(" at full scale")) << run.out;
+}
+
+// The 24-bit path is the engine built in; a library loaded with --plugin
+// cannot be asked for it. Refused before anything is read or written.
+TEST_F(HostBits, TwentyFourWithPluginIsAUsageError) {
+  WriteClip("in.wav");
+  const auto before = WorkFiles();
+  const HostRun run = Run({"process", At("in.wav"), At("out.wav"), "--bits", "24", "--plugin",
+                           SONQUET_LIBRARY_PATH});
+
+  EXPECT_EQ(run.exitStatus, 2) << run.err;
+  const std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("sonquet-host: --bits 24: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("--plugin"), std::string::npos) << lines[0];
+  EXPECT_EQ(WorkFiles(), before);
+}
+
+}  // namespace
+}  // namespace sonquet::test
