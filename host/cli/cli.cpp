@@ -271,7 +271,9 @@ Command AddProcessCommand(CLI::App& root, const GlobalOptions& global) {
 #ifdef SONQUET_HOST_PLOT
 Command AddPlotCommand(CLI::App& root, const GlobalOptions& global) {
   CLI::App* app = root.add_subcommand(
-      "plot", "Draw a module's magnitude response, measured through process, beside its design");
+      "plot",
+      "Draw a module's magnitude response, measured through the engine at 24 bits (with "
+      "--plugin, that library's 16-bit process), beside its design");
   struct Options {
     std::string module, output;
     int32_t rate = kDefaultPlotRate;
@@ -301,6 +303,7 @@ Command AddPlotCommand(CLI::App& root, const GlobalOptions& global) {
             request.output = options->output;
             request.sampleRate = options->rate;
             request.overrides = SettingOverrides(module, options->settings);
+            request.pluginChosen = !global.pluginPath.empty();
             InstallInterruptionHandlers();
             PlotResponse(library, request);
             std::printf("%s: %s magnitude response at %d Hz\n", options->output.c_str(),

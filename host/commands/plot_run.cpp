@@ -11,6 +11,7 @@
 #include "base/program.h"
 #include "base/utf16_to_utf8.h"
 #include "io/output_target.h"
+#include "plot/built_in_engine.h"
 #include "plot/module_design.h"
 #include "plot/plot_frequencies.h"
 #include "plot/response_measurement.h"
@@ -41,7 +42,7 @@ std::string KilohertzText(int32_t sampleRate) {
 // The sweep at the usual period, and the points about the corner at a
 // period long enough to resolve them: a narrow peak's top and a notch's
 // floor are measured where they are, not between two bins.
-std::vector<MeasuredPoint> MeasureSweepAndCorner(plugin::DSPModule& module, int32_t sampleRate,
+std::vector<MeasuredPoint> MeasureSweepAndCorner(const MeasuredFilter& module, int32_t sampleRate,
                                                  const DesignCorner& corner, double peakGainDb) {
   const std::vector<double> sweep = LogSpacedFrequencies(kLowestHz, sampleRate, kMeasuredPerOctave);
   const std::vector<double> near = AroundCorner(corner.frequencyHz, corner.widthHz, kLowestHz,
@@ -105,7 +106,8 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
   }
   plot.lowestHz = kLowestHz;
   plot.highestHz = rate / 2.0;
-  plot.measured.label = "measured: process, 16-bit";
+  plot.measured.label =
+      request.pluginChosen ? "measured: process, 16-bit" : "measured: engine, 24-bit";
   plot.ideal.label = "ideal: double-precision design";
   plot.difference.label = "measured - ideal";
 
@@ -119,13 +121,18 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
     peakGainDb = std::max(peakGainDb, plot.ideal.magnitudeDb.back());
   }
 
-  const std::vector<MeasuredPoint> points = MeasureSweepAndCorner(module, rate, corner, peakGainDb);
+  // The engine built in at 24 bits, at the settings the library loaded; a
+  // library --plugin names can be measured only through its 16-bit process.
+  BuiltInEngine engine(request.moduleIndex, params);
+  const MeasuredFilter filter = request.pluginChosen ? SixteenBitProcess(module, rate)
+                                                     : TwentyFourBitPath(engine, rate);
+  const std::vector<MeasuredPoint> points = MeasureSweepAndCorner(filter, rate, corner, peakGainDb);
   for (const MeasuredPoint& point : points) {
     plot.measured.frequencyHz.push_back(point.frequencyHz);
     plot.measured.magnitudeDb.push_back(point.magnitudeDb);
   }
   // Where the design lies below the magnitude axis neither curve shows,
-  // and 16 bits measure a deep notch's floor, not the design's.
+  // and the samples' bits measure a deep notch's floor, not the design's.
   const double shownDb = MagnitudeRange(plot).lowDb;
   for (const MeasuredPoint& point : points) {
     const double ideal = MagnitudeDb(design, point.frequencyHz, rate);

@@ -6,8 +6,9 @@
 #include "plugin/plugin_library.h"
 #include "store/parameters.h"
 
-// The plot command: a module's magnitude response as its process really
-// runs it, drawn beside the double-precision design it approximates.
+// The plot command: a module's magnitude response as the engine really
+// runs it, at 24 bits (or, for a library --plugin names, its 16-bit
+// process), drawn beside the double-precision design it approximates.
 
 namespace sonquet::host {
 
@@ -20,6 +21,7 @@ struct PlotRequest {
   int32_t moduleIndex = 0;
   int32_t sampleRate = kDefaultPlotRate;
   ParameterSet overrides;  // this plot only; the store is never written
+  bool pluginChosen = false;  // measure the loaded library's 16-bit process
 };
 
 // What PlotResponse draws for `request`, measured and designed, without

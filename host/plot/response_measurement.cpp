@@ -11,13 +11,15 @@
 
 #include "base/host_error.h"
 #include "base/interruption.h"
+#include "plot/built_in_engine.h"
 
 // The method: periodic tones, two at a time. Each tone sits exactly on a
 // bin of a period of N samples (a whole number of seconds, so a whole-Hz
 // frequency is a bin of its own), so once the
 // filter has settled the output repeats too and one period's FFT holds
-// H(f) X(f) at those bins with no leakage. Dividing by the FFT of the 16-bit
-// input actually sent removes the input's rounding. The output's rounding
+// H(f) X(f) at those bins with no leakage. Dividing by the FFT of the
+// rounded input actually sent removes the input's rounding. (Said of 16
+// bits below; at 24 bits the same rounding is 256 times smaller.) The output's rounding
 // (about 1/12 LSB^2 a sample, raised at low frequencies by the recursion)
 // spreads over all N/2 bins, so a tone of amplitude A reads to a relative
 // error near 2 / (A sqrt(12 N)) times that rise, A in the thousands and
@@ -39,7 +41,6 @@ constexpr int32_t kBlockFrames = 4096;  // the process command's default buffer
 constexpr double kOutputHeadroom = 0.5;
 // Tones sent together: fewer give each a larger share of the 16 bits.
 constexpr size_t kTonesPerRun = 2;
-constexpr int32_t kFullScale = 32767;
 // A run has settled when its bins moved less than this, relative, since the
 // period before (about 1e-4 dB), or when what a shrinking transient still
 // has to move is less.
@@ -67,7 +68,7 @@ class PeriodSpectrum {
     if (!plan_) throw RuntimeFailure("cannot plan the FFT");
   }
 
-  std::vector<std::complex<double>> At(std::span<const int16_t> period,
+  std::vector<std::complex<double>> At(std::span<const int32_t> period,
                                        std::span<const int64_t> bins) {
     std::copy(period.begin(), period.end(), samples_.get());
     fftw_execute(plan_.get());
@@ -140,25 +141,26 @@ std::vector<double> MultiTone(std::span<const std::complex<double>> turns,
   return sum;
 }
 
-std::vector<int16_t> Rounded(std::span<const double> signal, double peak) {
-  std::vector<int16_t> samples(signal.size());
+// |signal| <= 1 and peak below full scale: every value converts.
+std::vector<int32_t> Rounded(std::span<const double> signal, double peak) {
+  std::vector<int32_t> samples(signal.size());
   for (size_t n = 0; n < signal.size(); ++n) {
-    samples[n] = static_cast<int16_t>(std::lround(signal[n] * peak));
+    samples[n] = static_cast<int32_t>(std::lround(signal[n] * peak));
   }
   return samples;
 }
 
-// Runs one period through process in player-sized buffers.
-void ProcessPeriod(plugin::DSPModule& module, std::span<int16_t> period, int32_t sampleRate) {
+// Runs one period through the filter in player-sized buffers.
+void ProcessPeriod(const MeasuredFilter& filter, std::span<int32_t> period) {
   for (size_t done = 0; done < period.size(); done += kBlockFrames) {
     const size_t frames = std::min<size_t>(kBlockFrames, period.size() - done);
-    module.process(period.data() + done, static_cast<int32_t>(frames), 1, 16, sampleRate);
+    filter.process(period.data() + done, static_cast<int32_t>(frames));
   }
 }
 
 // The DFT of a period at a few bins, summed directly: cheaper than an FFT
 // while the filter is still settling.
-std::vector<std::complex<double>> DirectBins(std::span<const int16_t> period,
+std::vector<std::complex<double>> DirectBins(std::span<const int32_t> period,
                                              std::span<const std::complex<double>> turns,
                                              std::span<const int64_t> bins) {
   std::vector<std::complex<double>> values;
@@ -172,9 +174,9 @@ std::vector<std::complex<double>> DirectBins(std::span<const int16_t> period,
   return values;
 }
 
-bool Clipped(std::span<const int16_t> period) {
-  return std::any_of(period.begin(), period.end(), [](int16_t sample) {
-    return sample >= kFullScale || sample <= -kFullScale;
+bool Clipped(std::span<const int32_t> period, int32_t fullScale) {
+  return std::any_of(period.begin(), period.end(), [fullScale](int32_t sample) {
+    return sample >= fullScale || sample <= -fullScale;
   });
 }
 
@@ -206,7 +208,29 @@ double LargestChange(std::span<const std::complex<double>> before,
 
 }  // namespace
 
+MeasuredFilter SixteenBitProcess(plugin::DSPModule& module, int32_t sampleRate) {
+  return {32767, [&module, sampleRate, buffer = std::vector<int16_t>()](
+                     int32_t* samples, int32_t frames) mutable {
+            buffer.assign(samples, samples + frames);
+            module.process(buffer.data(), frames, 1, 16, sampleRate);
+            std::copy(buffer.begin(), buffer.end(), samples);
+          }};
+}
+
+MeasuredFilter TwentyFourBitPath(BuiltInEngine& engine, int32_t sampleRate) {
+  return {(1 << 23) - 1, [&engine, sampleRate](int32_t* samples, int32_t frames) {
+            engine.Process(samples, frames, 1, sampleRate);
+          }};
+}
+
 std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sampleRate,
+                                           std::span<const double> frequenciesHz,
+                                           double peakGainDb, int32_t periodSeconds) {
+  return MeasureResponse(SixteenBitProcess(module, sampleRate), sampleRate, frequenciesHz,
+                         peakGainDb, periodSeconds);
+}
+
+std::vector<MeasuredPoint> MeasureResponse(const MeasuredFilter& filter, int32_t sampleRate,
                                            std::span<const double> frequenciesHz,
                                            double peakGainDb, int32_t periodSeconds) {
   const int64_t length = int64_t{sampleRate} * std::max(periodSeconds, 1);
@@ -222,7 +246,7 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
   const std::vector<std::complex<double>> turns = TurnTable(length);
   const int64_t mostPeriods =
       1 + static_cast<int64_t>(std::ceil(kMostSettlingSeconds * sampleRate / length));
-  double peak = kOutputHeadroom * kFullScale / std::pow(10.0, std::max(peakGainDb, 0.0) / 20.0);
+  double peak = kOutputHeadroom * filter.fullScale / std::pow(10.0, std::max(peakGainDb, 0.0) / 20.0);
   std::vector<MeasuredPoint> points;
   points.reserve(bins.size());
   for (size_t first = 0; first < bins.size(); first += kTonesPerRun) {
@@ -230,15 +254,15 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
         std::span<const int64_t>(bins).subspan(first, std::min(kTonesPerRun, bins.size() - first));
     const std::vector<double> tones = MultiTone(turns, group);
     for (int attempt = 0;; ++attempt) {
-      const std::vector<int16_t> input = Rounded(tones, peak);
+      const std::vector<int32_t> input = Rounded(tones, peak);
       const std::vector<std::complex<double>> sent = spectrum.At(input, group);
-      std::vector<int16_t> period(input.size());
+      std::vector<int32_t> period(input.size());
       std::vector<std::complex<double>> settling;
       double lastChange = std::numeric_limits<double>::infinity();
       for (int64_t periods = 0; periods < mostPeriods; ++periods) {
         StopIfInterrupted();
         std::copy(input.begin(), input.end(), period.begin());
-        ProcessPeriod(module, period, sampleRate);
+        ProcessPeriod(filter, period);
         std::vector<std::complex<double>> next = DirectBins(period, turns, group);
         const double change = settling.empty() ? std::numeric_limits<double>::infinity()
                                                : LargestChange(settling, next);
@@ -248,7 +272,7 @@ std::vector<MeasuredPoint> MeasureResponse(plugin::DSPModule& module, int32_t sa
         if (settled) break;
       }
       const std::vector<std::complex<double>> received = spectrum.At(period, group);
-      if (Clipped(period) && attempt < kMostLevelRetries) {
+      if (Clipped(period, filter.fullScale) && attempt < kMostLevelRetries) {
         peak /= 2.0;
         continue;
       }

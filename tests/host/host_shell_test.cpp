@@ -95,6 +95,7 @@ const CompletionCase kCompletionCases[] = {
     {"Signal", {"generate", "sw"}, {"sweep"}},
     {"NothingForANumber", {"process", "a", "b", "--gain", ""}, {}},
     {"OutputTypeStarted", {"process", "a", "b", "--output-type", "o"}, {"ogg", "opus"}},
+    {"Bits", {"process", "a", "b", "--bits", ""}, {"16", "24"}},
 #ifdef SONQUET_HOST_PLOT
     {"PlotModule", {"plot", "var"}, {"variable-filters"}},
     {"OptionOfPlot", {"plot", "0", "r.png", "--ra"}, {"--rate"}},
