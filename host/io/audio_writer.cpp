@@ -126,16 +126,19 @@ std::string StreamHeader(const OutputType& type, OutputEncoding encoding, int32_
   const uint32_t sampleBytes = SampleBytes(encoding);
   std::string bytes;
   if (type.name == "wav") {
+    // A float format's fmt chunk carries an extension size, here 0.
+    const uint32_t extension = IsFloat(encoding) ? 2 : 0;
     bytes += "RIFF";
-    PutLittle(bytes, kUnknownWavLength + kWavHeaderBytesAfterRiffLength, 4);
+    PutLittle(bytes, kUnknownWavLength + kWavHeaderBytesAfterRiffLength + extension, 4);
     bytes += "WAVEfmt ";
-    PutLittle(bytes, 16, 4);
+    PutLittle(bytes, 16 + extension, 4);
     PutLittle(bytes, IsFloat(encoding) ? 3 : 1, 2);  // IEEE float or integer PCM
     PutLittle(bytes, count, 2);
     PutLittle(bytes, rate, 4);
     PutLittle(bytes, rate * count * sampleBytes, 4);
     PutLittle(bytes, count * sampleBytes, 2);
     PutLittle(bytes, 8 * sampleBytes, 2);
+    if (extension != 0) PutLittle(bytes, 0, 2);
     bytes += "data";
     PutLittle(bytes, kUnknownWavLength, 4);
   } else if (type.name == "au") {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,34 @@ TEST_F(HostBits, TwentyFourWithPluginIsAUsageError) {
   EXPECT_EQ(lines[0].rfind("sonquet-host: --bits 24: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("--plugin"), std::string::npos) << lines[0];
   EXPECT_EQ(WorkFiles(), before);
+}
+
+// A stream's header names its samples' width, or float: sox reads a wide
+// run's wav or au stream, without a warning, as the file it stands for.
+TEST_F(HostBits, WideStreamsReadAsTheirFiles) {
+  ASSERT_EQ(std::system("command -v sox >/dev/null"), 0)
+      << "sox is missing: scripts/install-packages.sh installs it";
+  Write24<SF_FORMAT_WAV>(work() / "in24.wav");
+  WriteFloats<SF_FORMAT_WAV | SF_FORMAT_FLOAT, float>(work() / "inf.wav");
+  const struct {
+    const char* input;
+    int encoding;
+  } inputs[] = {{"in24.wav", SF_FORMAT_PCM_24}, {"inf.wav", SF_FORMAT_FLOAT}};
+  for (const auto& input : inputs) {
+    ASSERT_EQ(Run({"process", At(input.input), At("file.wav"), "--quiet"}).exitStatus, 0);
+    for (const char* type : {"wav", "au"}) {
+      SCOPED_TRACE(std::string(input.input) + " as " + type);
+      const std::string command = "'" + std::string(SONQUET_HOST_PATH) + "' process '" +
+                                  At(input.input) + "' - --quiet --output-type " + type +
+                                  " </dev/null | sox - '" + At("read.wav") + "' 2>'" +
+                                  At("sox.err") + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0) << FileText(work() / "sox.err");
+      EXPECT_EQ(FileText(work() / "sox.err"), "") << "sox warns of nothing";
+      EXPECT_EQ(EncodingOf(work() / "read.wav"), input.encoding);
+      EXPECT_EQ(host::ReadAudioFile24(work() / "read.wav").samples,
+                host::ReadAudioFile24(work() / "file.wav").samples);
+    }
+  }
 }
 
 }  // namespace
