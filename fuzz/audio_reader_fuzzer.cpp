@@ -1,5 +1,6 @@
 // Decodes any file as `process` would read IN: the host's AudioReader over
-// libsndfile, read to the end in small blocks. A decoding failure is a
+// libsndfile, read to the end in small blocks, 16-bit or 24-bit as IN's
+// resolution chooses. A decoding failure is a
 // HostError, the expected answer to a bad file; anything else is a fault.
 #include <unistd.h>
 
@@ -34,8 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sonquet::host::AudioReader reader(InputPath());
     // The reader refuses files without channels; libsndfile allows 1024.
     constexpr int64_t kBlockFrames = 64;
-    std::vector<int16_t> block(static_cast<size_t>(kBlockFrames * reader.format().channels));
-    while (reader.Read(block.data(), kBlockFrames) > 0) {
+    const auto samples = static_cast<size_t>(kBlockFrames * reader.format().channels);
+    // At the width process reads it at by default.
+    if (reader.format().resolution == sonquet::host::SampleResolution::kSixteenOrLess) {
+      std::vector<int16_t> block(samples);
+      while (reader.Read(block.data(), kBlockFrames) > 0) {
+      }
+    } else {
+      std::vector<int32_t> block(samples);
+      while (reader.Read(block.data(), kBlockFrames) > 0) {
+      }
     }
     (void)reader.ShortfallWarning();
   } catch (const sonquet::host::HostError&) {
