@@ -239,6 +239,36 @@ const ExtremeCase kExtremeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PlotExtreme, ::testing::ValuesIn(kExtremeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The plot measures the engine's 24-bit path, where the output's rounding
+// is 256 times finer than the 16-bit process's; a library --plugin names is
+// measured through its 16-bit process, as the labels say.
+TEST(PlotWidth, MeasuresTheTwentyFourBitPathUnlessALibraryIsNamed) {
+  TempRegistry registry;
+  host::PlotRequest request;
+  request.moduleIndex = plugin::kVariableFiltersModuleIndex;
+  request.sampleRate = 8000;
+  request.overrides[settings::Setting::kType] = 7;
+  request.overrides[settings::Setting::kFrequency] = 1000;
+  request.overrides[settings::Setting::kGain] = -30;
+  request.overrides[settings::Setting::kQ] = 200;
+  host::PluginLibrary library(SONQUET_LIBRARY_PATH);
+  double worst[2] = {0.0, 0.0};
+  for (const bool pluginChosen : {false, true}) {
+    request.pluginChosen = pluginChosen;
+    const host::ResponsePlot plot = host::PlotOf(library, request);
+    EXPECT_EQ(plot.measured.label,
+              pluginChosen ? "measured: process, 16-bit" : "measured: engine, 24-bit");
+    for (const double db : plot.difference.magnitudeDb) {
+      if (!std::isnan(db)) worst[pluginChosen] = std::max(worst[pluginChosen], std::abs(db));
+    }
+  }
+  RecordProperty("largest_difference_db_24", std::to_string(worst[0]));
+  RecordProperty("largest_difference_db_16", std::to_string(worst[1]));
+  // Through a dip 30 dB deep the 16-bit rounding shows; the 24-bit not.
+  EXPECT_LT(worst[0], 1e-4);
+  EXPECT_GT(worst[1], 1e-4);
+}
+
 // A design the module cannot run passes the audio through: the picture
 // says why beside its flat measured curve, as the warning does.
 TEST(PlotPassThrough, ThePictureSaysWhyTheAudioPassesThrough) {
