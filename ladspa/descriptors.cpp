@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <utility>
 
 #include "callbacks.h"
@@ -15,7 +16,6 @@ namespace sonquet::ladspa {
 namespace {
 
 using adapters::kPluginCatalogue;
-using settings::Setting;
 
 // Stable for good: hosts store them in their presets.
 constexpr unsigned long kFirstUniqueId = 0x534F51;
@@ -24,25 +24,20 @@ constexpr LADSPA_PortDescriptor kAudioIn = LADSPA_PORT_INPUT | LADSPA_PORT_AUDIO
 constexpr LADSPA_PortDescriptor kAudioOut = LADSPA_PORT_OUTPUT | LADSPA_PORT_AUDIO;
 constexpr LADSPA_PortDescriptor kControlIn = LADSPA_PORT_INPUT | LADSPA_PORT_CONTROL;
 
-// The hints can name no default of 60 Hz or 15 dB, the store's: 100 Hz is
-// the nearest they name, and a flat 0 dB the one that cannot clip.
-constexpr LADSPA_PortRangeHintDescriptor DefaultHint(Setting setting) {
-  switch (setting) {
-    case Setting::kFrequency:
-      return LADSPA_HINT_DEFAULT_100;
-    case Setting::kQ:
-      return LADSPA_HINT_DEFAULT_1;
-    case Setting::kGain:
-    case Setting::kType:
-      break;
-  }
-  return LADSPA_HINT_DEFAULT_0;
+// The hint naming a plug-in default: the settings table keeps only values
+// the hints can name (a value with no hint stops the build here).
+constexpr LADSPA_PortRangeHintDescriptor DefaultHint(double value) {
+  if (value == 0.0) return LADSPA_HINT_DEFAULT_0;
+  if (value == 1.0) return LADSPA_HINT_DEFAULT_1;
+  if (value == 100.0) return LADSPA_HINT_DEFAULT_100;
+  if (value == 440.0) return LADSPA_HINT_DEFAULT_440;
+  std::abort();
 }
 
 constexpr LADSPA_PortRangeHint HintOf(Control control) {
   const settings::SettingInfo& info = settings::Info(adapters::SettingOf(control));
   LADSPA_PortRangeHintDescriptor hint =
-      LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | DefaultHint(info.setting);
+      LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | DefaultHint(info.pluginDefault);
   if (info.whole) hint |= LADSPA_HINT_INTEGER;
   if (info.logarithmic) hint |= LADSPA_HINT_LOGARITHMIC;
   return {hint, static_cast<LADSPA_Data>(info.lowest), static_cast<LADSPA_Data>(info.highest)};
@@ -104,7 +99,7 @@ constexpr LADSPA_Descriptor Describe() {
       .Properties = LADSPA_PROPERTY_HARD_RT_CAPABLE,
       .Name = kName<kPlugin>.c_str(),
       .Maker = "sonquet",
-      .Copyright = "None",
+      .Copyright = "MIT",
       .PortCount = PortTables<kPlugin>::kCount,
       .PortDescriptors = kPorts<kPlugin>.descriptors,
       .PortNames = kPorts<kPlugin>.names,

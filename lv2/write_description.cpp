@@ -24,10 +24,18 @@ std::string Decimal(double value) {
   return decimal;
 }
 
-void WriteAudioPorts(std::ostream& out, const adapters::PortLayout& plugin) {
+// A stereo plug-in's input or output pair, which hosts that map channels
+// (GStreamer's lv2 element among them) need to see the plug-in as stereo.
+std::string GroupUri(std::size_t plugin, const std::string& symbol) {
+  return std::string(kUris[plugin]) + "#" + symbol;
+}
+
+void WriteAudioPorts(std::ostream& out, std::size_t pluginIndex) {
+  const adapters::PortLayout& plugin = kPluginCatalogue[pluginIndex];
   const bool stereo = plugin.channelCount == 2;
   const char* suffixes[] = {"_l", "_r"};
   const char* sides[] = {" L", " R"};
+  const char* designations[] = {"pg:left", "pg:right"};
   uint32_t index = 0;
   for (const char* direction : {"Input", "Output"}) {
     const std::string symbol = direction[0] == 'I' ? "in" : "out";
@@ -35,12 +43,30 @@ void WriteAudioPorts(std::ostream& out, const adapters::PortLayout& plugin) {
       out << (index == 0 ? "    lv2:port [\n" : " , [\n")
           << "        a lv2:AudioPort, lv2:" << direction << "Port ;\n"
           << "        lv2:index " << index << " ;\n"
-          << "        lv2:symbol \"" << symbol << (stereo ? suffixes[c] : "") << "\" ;\n"
-          << "        lv2:name \"" << direction << (stereo ? sides[c] : "") << "\"\n"
+          << "        lv2:symbol \"" << symbol << (stereo ? suffixes[c] : "") << "\" ;\n";
+      if (stereo) {
+        out << "        pg:group <" << GroupUri(pluginIndex, symbol) << "> ;\n"
+            << "        lv2:designation " << designations[c] << " ;\n";
+      }
+      out << "        lv2:name \"" << direction << (stereo ? sides[c] : "") << "\"\n"
           << "    ]";
       ++index;
     }
   }
+}
+
+void WriteGroups(std::ostream& out, std::size_t pluginIndex) {
+  if (kPluginCatalogue[pluginIndex].channelCount != 2) return;
+  const std::string input = GroupUri(pluginIndex, "in");
+  out << "\n<" << input << ">\n"
+      << "    a pg:StereoGroup, pg:InputGroup ;\n"
+      << "    lv2:symbol \"in\" ;\n"
+      << "    rdfs:label \"Input\" .\n"
+      << "\n<" << GroupUri(pluginIndex, "out") << ">\n"
+      << "    a pg:StereoGroup, pg:OutputGroup ;\n"
+      << "    lv2:symbol \"out\" ;\n"
+      << "    rdfs:label \"Output\" ;\n"
+      << "    pg:source <" << input << "> .\n";
 }
 
 // A value of the setting as Turtle writes it: whole numbers as integers.
@@ -69,19 +95,24 @@ void WriteControlPorts(std::ostream& out, const adapters::PortLayout& plugin) {
   for (uint32_t i = 0; i < plugin.controlCount; ++i) {
     const settings::SettingInfo& info = settings::Info(adapters::SettingOf(static_cast<Control>(i)));
     const bool choice = info.setting == settings::Setting::kType;
-    const double byDefault = settings::ValueFromStored(info.setting, info.defaultStored);
     out << " , [\n"
         << "        a lv2:ControlPort, lv2:InputPort ;\n"
         << "        lv2:index " << 2 * plugin.channelCount + i << " ;\n"
         << "        lv2:symbol \"" << info.optionName << "\" ;\n"
         << "        lv2:name \"" << info.label << "\" ;\n"
-        << "        lv2:default " << Value(info, byDefault) << " ;\n"
+        << "        lv2:default " << Value(info, info.pluginDefault) << " ;\n"
         << "        lv2:minimum " << Value(info, info.lowest) << " ;\n"
         << "        lv2:maximum " << Value(info, info.highest) << " ;\n";
-    if (info.whole) {
-      out << "        lv2:portProperty lv2:integer"
-          << (info.logarithmic ? ", pprops:logarithmic" : "")
-          << (choice ? ", lv2:enumeration" : " ;\n");
+    if (info.whole || info.logarithmic) {
+      const char* separator = "        lv2:portProperty ";
+      auto property = [&](const char* name) {
+        out << separator << name;
+        separator = ", ";
+      };
+      if (info.whole) property("lv2:integer");
+      if (info.logarithmic) property("pprops:logarithmic");
+      if (choice) property("lv2:enumeration");
+      out << (choice ? "" : " ;\n");
     }
     if (choice) {
       for (uint32_t type = 0; type < settings::kFilterTypes.size(); ++type) {
@@ -110,6 +141,7 @@ void WriteDescription(std::ostream& out) {
   out << "# Written by sonquet-lv2-describe from the library's own ranges and defaults.\n"
       << "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
       << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+      << "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
       << "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
       << "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
       << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -121,10 +153,14 @@ void WriteDescription(std::ostream& out) {
         << (plugin.effect == adapters::Effect::kBassBoost ? "lv2:EQPlugin" : "lv2:FilterPlugin")
         << " ;\n"
         << "    doap:name \"" << adapters::PluginName(plugin).c_str() << "\" ;\n"
+        << "    doap:license <http://opensource.org/licenses/mit> ;\n"
+        << "    lv2:minorVersion " << SONQUET_VERSION_MINOR << " ;\n"
+        << "    lv2:microVersion " << SONQUET_VERSION_PATCH << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n";
-    WriteAudioPorts(out, plugin);
+    WriteAudioPorts(out, i);
     WriteControlPorts(out, plugin);
     out << " .\n";
+    WriteGroups(out, i);
   }
 }
 

@@ -69,7 +69,7 @@ TEST_F(LadspaPluginTest, RefusesRatesTheEngineCannotRunAt) {
 
 // Variable Filters mono, in place, with its controls moved between runs:
 // each run designs from the controls it finds, as the player's next
-// process call does; a NaN control runs at the store's default.
+// process call does; a NaN control runs at the port's default.
 TEST_F(LadspaPluginTest, AMovedControlRedesignsAtTheNextRun) {
   constexpr int32_t kRate = 48000;
   constexpr int32_t kPiece = 1500;

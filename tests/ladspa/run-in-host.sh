@@ -7,8 +7,8 @@
 #   run-in-host.sh HOST SONQUET_HOST PLUGIN SAME_SAMPLES
 #
 # HOST is applyplugin, ffmpeg or gstreamer with PLUGIN the LADSPA library,
-# or lv2apply or ffmpeg-lv2 with PLUGIN the LV2 bundle folder. Exits 77
-# (skipped) when the host program is not installed.
+# or lv2apply, ffmpeg-lv2 or gstreamer-lv2 with PLUGIN the LV2 bundle
+# folder. Exits 77 (skipped) when the host program is not installed.
 set -euo pipefail
 
 host=$1 sonquet_host=$2 library=$3 same_samples=$4
@@ -18,7 +18,7 @@ case $host in
   applyplugin) needed=applyplugin ;;
   ffmpeg | ffmpeg-lv2) needed=ffmpeg ;;
   lv2apply) needed="lv2apply ffmpeg" ;;
-  gstreamer) needed=gst-launch-1.0 ;;
+  gstreamer | gstreamer-lv2) needed="gst-launch-1.0 gst-inspect-1.0" ;;
   *) echo "unknown host $host" >&2; exit 2 ;;
 esac
 for program in $needed; do
@@ -37,6 +37,10 @@ if [[ $host == ffmpeg-lv2 ]] && ! grep -qw lv2 <<<"$(ffmpeg -hide_banner -filter
 fi
 if [[ $host == gstreamer ]] && ! gst-inspect-1.0 ladspa >/dev/null 2>&1; then
   echo "SKIP: GStreamer has no LADSPA element (gstreamer1.0-plugins-bad)"
+  exit $skip
+fi
+if [[ $host == gstreamer-lv2 ]] && ! gst-inspect-1.0 lv2 >/dev/null 2>&1; then
+  echo "SKIP: GStreamer has no LV2 element (gstreamer1.0-plugins-bad)"
   exit $skip
 fi
 
@@ -97,27 +101,41 @@ run_host() {
       done
       ffmpeg -nostdin -v error -y -i "$in" \
         -af "ladspa=file=$library:plugin=$label:controls=$values" -c:a pcm_s16le "$out" ;;
-    gstreamer)
+    gstreamer | gstreamer-lv2)
       local properties=() i=0
       for value in "$@"; do
         properties+=("${names[$i]}=$value")
         i=$((i + 1))
       done
       # Dithering would add noise on the way back to 16-bit.
+      local element="ladspa-sonquet-ladspa-so-${label//_/-}"
+      # urn:sonquet:bass-boost-mono is urn-sonquet-bass-boost-mono.
+      [[ $library == *.lv2 ]] && element=${uri//:/-}
       gst-launch-1.0 -q filesrc location="$in" ! wavparse ! audioconvert \
-        ! "ladspa-sonquet-ladspa-so-${label//_/-}" "${properties[@]}" \
+        ! "$element" "${properties[@]}" \
         ! audioconvert dithering=none noise-shaping=none ! audio/x-raw,format=S16LE \
         ! wavenc ! filesink location="$out" ;;
   esac
 }
 
 failures=0
+if [[ $host == gstreamer-lv2 ]]; then
+  # Every plug-in is an element, stereo included: GStreamer offers a stereo
+  # plug-in only when its ports are grouped as a stereo pair.
+  gst-inspect-1.0 lv2 >"$work/elements" 2>&1
+  for plugin in bass-boost-mono bass-boost-stereo variable-filters-mono variable-filters-stereo; do
+    if ! grep -q "urn-sonquet-$plugin:" "$work/elements"; then
+      echo "FAIL: GStreamer does not list urn:sonquet:$plugin"
+      failures=$((failures + 1))
+    fi
+  done
+fi
 # module channels frequency gain [type q]
 cases=(
   "bass-boost 1 60 15"
   "bass-boost 2 150 -12"
   "bass-boost 2 21932 6"
-  "variable-filters 1 1000 -6 7 0.7"
+  "variable-filters 1 1000 -6 7 0.705"
   "variable-filters 2 60 15 0 1"
   "variable-filters 2 2500 3 1 2.5"
   "variable-filters 1 440 0 4 10"

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <ladspa.h>
 #include <lv2/core/lv2.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,7 @@ TEST_F(Lv2PluginTest, RefusesRatesTheEngineCannotRunAt) {
 
 // Variable Filters mono, in place, with its controls moved between runs:
 // each run designs from the controls it finds, as the player's next
-// process call does; a NaN control runs at the store's default.
+// process call does; a NaN control runs at the port's default.
 TEST_F(Lv2PluginTest, AMovedControlRedesignsAtTheNextRun) {
   constexpr int32_t kRate = 48000;
   constexpr int32_t kPiece = 1500;
@@ -106,6 +108,84 @@ TEST_F(Lv2PluginTest, AMovedControlRedesignsAtTheNextRun) {
   }
 }
 
+// The shipped sonquet.ttl.
+std::string Description() {
+  std::ifstream ttl(SONQUET_LV2_BUNDLE "/sonquet.ttl");
+  return std::string((std::istreambuf_iterator<char>(ttl)), std::istreambuf_iterator<char>());
+}
+
+// Each control port's lv2:default in the description of `uri`, by symbol.
+std::map<std::string, double> Lv2Defaults(const std::string& uri) {
+  const std::string text = Description();
+  std::map<std::string, double> defaults;
+  const size_t begin = text.find("<" + uri + ">");
+  const size_t end = text.find("\n<", begin + 1);
+  for (size_t at = text.find("lv2:ControlPort", begin); at < end;
+       at = text.find("lv2:ControlPort", at + 1)) {
+    const size_t symbol = text.find("lv2:symbol \"", at) + 12;
+    const size_t byDefault = text.find("lv2:default ", at) + 12;
+    defaults[text.substr(symbol, text.find('"', symbol) - symbol)] =
+        std::stod(text.substr(byDefault));
+  }
+  return defaults;
+}
+
+// The value a LADSPA default hint names, NaN for one that names none here.
+double LadspaDefault(LADSPA_PortRangeHintDescriptor hint) {
+  switch (hint & LADSPA_HINT_DEFAULT_MASK) {
+    case LADSPA_HINT_DEFAULT_0:
+      return 0;
+    case LADSPA_HINT_DEFAULT_1:
+      return 1;
+    case LADSPA_HINT_DEFAULT_100:
+      return 100;
+    case LADSPA_HINT_DEFAULT_440:
+      return 440;
+  }
+  return NAN;
+}
+
+// One set of defaults in both formats, flat at unity gain: what the LADSPA
+// hints name, the .ttl states and a plug-in runs with its controls at NaN.
+TEST_F(Lv2PluginTest, BothFormatsStartAtTheSameFlatDefaults) {
+  void* ladspa = dlopen(SONQUET_LADSPA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(ladspa, nullptr) << dlerror();
+  const auto ladspaAt =
+      reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(ladspa, "ladspa_descriptor"));
+  const std::map<std::string, double> expected = {
+      {"frequency", 100}, {"gain", 0}, {"type", 0}, {"q", 1}};
+  for (uint32_t plugin = 0; plugin < 4; ++plugin) {
+    const LV2_Descriptor* lv2 = descriptorAt_(plugin);
+    const LADSPA_Descriptor* descriptor = ladspaAt(plugin);
+    std::map<std::string, double> fromHints;
+    const unsigned long channels = plugin % 2 == 0 ? 1 : 2;
+    const char* symbols[] = {"frequency", "gain", "type", "q"};
+    for (unsigned long port = 2 * channels; port < descriptor->PortCount; ++port) {
+      fromHints[symbols[port - 2 * channels]] =
+          LadspaDefault(descriptor->PortRangeHints[port].HintDescriptor);
+    }
+    const std::map<std::string, double> fromTtl = Lv2Defaults(lv2->URI);
+    EXPECT_EQ(fromTtl, fromHints) << lv2->URI;
+    for (const auto& [symbol, value] : fromTtl) EXPECT_EQ(value, expected.at(symbol)) << symbol;
+  }
+  dlclose(ladspa);
+
+  // Variable Filters with every control NaN passes a -6 dBFS signal as it
+  // came: a flat unity gain.
+  const LV2_Descriptor* descriptor = descriptorAt_(2);
+  LV2_Handle instance = descriptor->instantiate(descriptor, 48000, "", nullptr);
+  ASSERT_NE(instance, nullptr);
+  std::vector<float> samples(2000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 2 == 0 ? 0.5f : -0.5f);
+  const std::vector<float> input = samples;
+  float controls[4] = {NAN, NAN, NAN, NAN};
+  for (uint32_t port = 0; port < 4; ++port) descriptor->connect_port(instance, 2 + port, &controls[port]);
+  descriptor->connect_port(instance, 0, samples.data());
+  descriptor->connect_port(instance, 1, samples.data());
+  descriptor->run(instance, static_cast<uint32_t>(samples.size()));
+  descriptor->cleanup(instance);
+  EXPECT_EQ(samples, input);
+}
 
 // The q port's lv2:minimum as the bundle ships it.
 double ShippedLowestQ() {

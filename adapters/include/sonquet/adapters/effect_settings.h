@@ -58,13 +58,18 @@ struct EffectSettings {
 // The store's defaults (settings_table.h): what a user who never saved runs.
 EffectSettings DefaultSettings();
 
-// Control values arrive as floats from any host: NaN gives the default,
-// anything else rounds to nearest and clamps to the range. Defined for
-// every float.
+// Where every plug-in starts: the table's plug-in defaults, flat at unity
+// gain, the same in every format.
+EffectSettings PluginDefaults();
+
+// Control values arrive as floats from any host: NaN gives the port's
+// default (PluginDefaults), anything else rounds to nearest and clamps to
+// the range. Defined for every float.
 int32_t FrequencyFromControl(float value);
 int32_t GainFromControl(float value);
 int32_t TypeFromControl(float value);
-// Also rounded to hundredths and loaded as the store loads it, so a Q gives
+// Also read as the decimal the float shows (0.705 for 0.704999983f),
+// rounded to hundredths and loaded as the store loads it, so a Q gives
 // the design that `sonquet-host process --q` gives.
 double QFromControl(float value);
 

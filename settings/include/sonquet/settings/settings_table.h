@@ -41,12 +41,17 @@ struct SettingInfo {
   int32_t defaultStored;      // stored form
   SettingsGroup loadedBy;
   double valueAtLoad;  // what SharedParams holds before any init
+  // Where a plug-in starts, and what a NaN control means, in user units: one
+  // value for every plug-in format, so one the LADSPA hints can name (they
+  // cannot name the store's 60 Hz), and a flat unity gain, which cannot clip
+  // what a host feeds a plug-in it has just loaded.
+  double pluginDefault;
   // The accepted values, in user units, both ends included.
   double lowest;
   double highest;
   const char* unit;  // "Hz", "dB"; empty for a bare number
   bool whole;        // whole numbers only
-  bool logarithmic;  // the slider's scale
+  bool logarithmic;  // felt by ratio: the slider's and the plug-in controls' scale
   const char* optionName;  // --frequency; also the plug-in port's symbol
   const char* label;       // "Frequency", as plug-in hosts show it
 };
@@ -58,6 +63,7 @@ inline constexpr std::array<SettingInfo, 4> kSettings = {{
      .defaultStored = 60,
      .loadedBy = SettingsGroup::kBassBoost,
      .valueAtLoad = 0.0,
+     .pluginDefault = 100,
      // 20 x e^7, truncated: the frequency slider's last position.
      .lowest = 20,
      .highest = 21932,
@@ -71,6 +77,7 @@ inline constexpr std::array<SettingInfo, 4> kSettings = {{
      .defaultStored = 15,
      .loadedBy = SettingsGroup::kBassBoost,
      .valueAtLoad = 0.0,
+     .pluginDefault = 0,
      .lowest = -50,
      .highest = 50,
      .unit = "dB",
@@ -83,6 +90,7 @@ inline constexpr std::array<SettingInfo, 4> kSettings = {{
      .defaultStored = 100,
      .loadedBy = SettingsGroup::kVariableFilters,
      .valueAtLoad = 1.0,
+     .pluginDefault = 1.0,
      // Q has no slider. The store keeps it in hundredths, loaded as
      // float(n) x 0.01f: 10 hundredths load as 0.099999994, under the
      // design's floor of 0.1 (below which it designs Q 1), so 11 is the
@@ -91,7 +99,7 @@ inline constexpr std::array<SettingInfo, 4> kSettings = {{
      .highest = 100.0,
      .unit = "",
      .whole = false,
-     .logarithmic = false,
+     .logarithmic = true,
      .optionName = "q",
      .label = "Q"},
     {.setting = Setting::kType,
@@ -99,6 +107,7 @@ inline constexpr std::array<SettingInfo, 4> kSettings = {{
      .defaultStored = 0,
      .loadedBy = SettingsGroup::kVariableFilters,
      .valueAtLoad = 0.0,
+     .pluginDefault = 0,
      .lowest = 0,
      .highest = kFilterTypes.size() - 1,
      .unit = "",
@@ -143,6 +152,7 @@ constexpr bool RowsMatch() {
     if (static_cast<std::size_t>(info.setting) != i) return false;
     if (info.valueAtLoad != InitialValue(info.setting)) return false;
     if (!(info.lowest <= info.highest)) return false;
+    if (!(info.lowest <= info.pluginDefault && info.pluginDefault <= info.highest)) return false;
   }
   return true;
 }
@@ -150,7 +160,8 @@ constexpr bool RowsMatch() {
 }  // namespace table_checks
 
 static_assert(table_checks::RowsMatch(),
-              "rows in enumeration order, each load-time value SharedParams' own");
+              "rows in enumeration order, each load-time value SharedParams' own, each "
+              "plug-in default in range");
 
 // "q" is stored as Q x 100. Loading multiplies in single precision by the
 // float nearest 0.01, so the stored 100 gives exactly 1.0.
