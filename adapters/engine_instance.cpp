@@ -27,16 +27,27 @@ void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint
                                ? static_cast<int32_t>(remaining)
                                : dsp::kBlockFrames;
     // Every input of the block is read before any output is written: an
-    // output may share its buffer with an input.
-    for (int32_t f = 0; f < frames; ++f) {
-      for (int32_t c = 0; c < channelCount_; ++c) {
-        block_[f * channelCount_ + c] = Pcm16FromFloat(inputs[c][done + f]);
+    // output may share its buffer with an input. One loop per layout, so
+    // each runs without a channel count to look up and vectorises.
+    if (channelCount_ == 1) {
+      const float* in = inputs[0] + done;
+      for (int32_t f = 0; f < frames; ++f) block_[f] = Pcm16FromReal(in[f]);
+      ProcessBlock(frames);
+      float* out = outputs[0] + done;
+      for (int32_t f = 0; f < frames; ++f) out[f] = FloatFromPcm16(block_[f]);
+    } else {
+      const float* left = inputs[0] + done;
+      const float* right = inputs[1] + done;
+      for (int32_t f = 0; f < frames; ++f) {
+        block_[2 * f] = Pcm16FromReal(left[f]);
+        block_[2 * f + 1] = Pcm16FromReal(right[f]);
       }
-    }
-    ProcessBlock(frames);
-    for (int32_t f = 0; f < frames; ++f) {
-      for (int32_t c = 0; c < channelCount_; ++c) {
-        outputs[c][done + f] = FloatFromPcm16(block_[f * channelCount_ + c]);
+      ProcessBlock(frames);
+      float* outLeft = outputs[0] + done;
+      float* outRight = outputs[1] + done;
+      for (int32_t f = 0; f < frames; ++f) {
+        outLeft[f] = FloatFromPcm16(block_[2 * f]);
+        outRight[f] = FloatFromPcm16(block_[2 * f + 1]);
       }
     }
     done += static_cast<uint32_t>(frames);

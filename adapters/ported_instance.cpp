@@ -1,5 +1,6 @@
 #include "sonquet/adapters/ported_instance.h"
 
+#include <bit>
 #include <cstddef>
 
 namespace sonquet::adapters {
@@ -15,21 +16,39 @@ void PortedInstance::ConnectPort(uint64_t port, float* location) {
   }
 }
 
-EffectSettings PortedInstance::ReadControls() const {
-  EffectSettings settings = DefaultSettings();
-  auto control = [&](Control which) { return controls_[static_cast<std::size_t>(which)]; };
-  if (const float* value = control(Control::kFrequency)) settings.frequencyHz = FrequencyFromControl(*value);
-  if (const float* value = control(Control::kGain)) settings.gainDb = GainFromControl(*value);
-  if (const float* value = control(Control::kType)) settings.type = TypeFromControl(*value);
-  if (const float* value = control(Control::kQ)) settings.q = QFromControl(*value);
-  return settings;
+void PortedInstance::ReadControls() {
+  EffectSettings settings = engine_.settings();
+  bool changed = false;
+  for (uint32_t i = 0; i < layout_.controlCount; ++i) {
+    // Read once: the host may write it meanwhile.
+    const uint32_t bits = controls_[i] != nullptr ? std::bit_cast<uint32_t>(*controls_[i]) : kDefaultBits;
+    if (bits == controlBits_[i]) continue;
+    controlBits_[i] = bits;
+    changed = true;
+    const float value = std::bit_cast<float>(bits);
+    switch (static_cast<Control>(i)) {
+      case Control::kFrequency:
+        settings.frequencyHz = FrequencyFromControl(value);
+        break;
+      case Control::kGain:
+        settings.gainDb = GainFromControl(value);
+        break;
+      case Control::kType:
+        settings.type = TypeFromControl(value);
+        break;
+      case Control::kQ:
+        settings.q = QFromControl(value);
+        break;
+    }
+  }
+  if (changed) engine_.SetSettings(settings);
 }
 
 void PortedInstance::Run(uint64_t frameCount) {
   for (uint32_t c = 0; c < layout_.channelCount; ++c) {
     if (inputs_[c] == nullptr || outputs_[c] == nullptr) return;
   }
-  engine_.SetSettings(ReadControls());
+  ReadControls();
   // Hosts pass blocks far below 2^32 frames; a larger count runs in pieces.
   const float* inputs[dsp::kMaxChannels] = {inputs_[0], inputs_[1]};
   float* outputs[dsp::kMaxChannels] = {outputs_[0], outputs_[1]};

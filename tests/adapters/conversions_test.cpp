@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 #include <limits>
 
 #include "sonquet/adapters/effect_settings.h"
@@ -68,6 +76,72 @@ TEST(Pcm24Test, RoundsToNearestAndClamps) {
   for (const auto& c : cases) EXPECT_EQ(Pcm24FromFloat(c.in), c.out) << c.in;
 }
 
+// The conversion as it was first written, on nearbyint under the default
+// rounding mode: the inline one must give its integer for every input.
+int16_t NearbyintPcm16(double sample) {
+  if (std::isnan(sample)) return 0;
+  const double scaled = std::nearbyint(sample * 32768.0);
+  if (scaled >= 32767.0) return 32767;
+  if (scaled <= -32768.0) return -32768;
+  return static_cast<int16_t>(scaled);
+}
+
+// Every kind of float a host may hand over: zeros, denormals, halves and
+// their neighbours, the ends of the range and beyond, infinities, NaNs.
+std::vector<float> AwkwardFloats() {
+  std::vector<float> values = {0.0f, -0.0f, kInf, -kInf, kNaN, -kNaN,
+                               std::numeric_limits<float>::denorm_min(),
+                               -std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::lowest(), 1.0f, -1.0f, 2.0f, -2.0f};
+  for (int32_t half = -65540; half <= 65540; ++half) {
+    const float value = static_cast<float>(half) / 65536.0f;  // k / 2 x 2^-15
+    values.insert(values.end(), {value, std::nextafter(value, kInf), std::nextafter(value, -kInf)});
+  }
+  // A stride through every bit pattern.
+  for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65521) {
+    values.push_back(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+  }
+  return values;
+}
+
+TEST(Pcm16Test, GivesTheNearbyintIntegersForEveryKindOfInput) {
+  for (const float value : AwkwardFloats()) {
+    ASSERT_EQ(Pcm16FromReal(value), NearbyintPcm16(value)) << value;
+    ASSERT_EQ(Pcm16FromFloat(value), NearbyintPcm16(value)) << value;
+    const double wider = static_cast<double>(value) + 1e-12;  // a double that is no float
+    ASSERT_EQ(Pcm16FromFloat(wider), NearbyintPcm16(wider)) << wider;
+  }
+}
+
+// Hosts and other plug-ins leave the thread's rounding mode, flush-to-zero
+// and denormals-are-zero as they like.
+TEST(Pcm16Test, TheIntegersIgnoreTheFloatingPointState) {
+  const std::vector<float> values = AwkwardFloats();
+  std::vector<int16_t> expected;
+  for (const float value : values) expected.push_back(NearbyintPcm16(value));
+  for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
+    for (const bool flushed : {false, true}) {
+#if defined(__x86_64__)
+      const unsigned int saved = _mm_getcsr();
+      if (flushed) _mm_setcsr(saved | 0x8040);  // FTZ and DAZ
+#else
+      if (flushed) continue;
+#endif
+      ASSERT_EQ(std::fesetround(mode), 0);
+      std::vector<int16_t> actual;
+      for (const float value : values) {
+        actual.push_back(Pcm16FromReal(*static_cast<const volatile float*>(&value)));
+      }
+      std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__)
+      _mm_setcsr(saved);
+#endif
+      EXPECT_EQ(actual, expected) << "rounding mode " << mode << (flushed ? ", FTZ and DAZ" : "");
+    }
+  }
+}
+
 TEST(ControlValuesTest, RoundAndClampEveryFloat) {
   const struct {
     int32_t (*convert)(float);
@@ -76,9 +150,9 @@ TEST(ControlValuesTest, RoundAndClampEveryFloat) {
   } cases[] = {
       {FrequencyFromControl, 440.4f, 440},  {FrequencyFromControl, 99.6f, 100},
       {FrequencyFromControl, 5.0f, 20},     {FrequencyFromControl, 1e20f, 21932},
-      {FrequencyFromControl, -kInf, 20},    {FrequencyFromControl, kNaN, 60},
+      {FrequencyFromControl, -kInf, 20},    {FrequencyFromControl, kNaN, 100},
       {GainFromControl, -6.4f, -6},         {GainFromControl, 3e9f, 50},
-      {GainFromControl, -3e9f, -50},        {GainFromControl, kNaN, 15},
+      {GainFromControl, -3e9f, -50},        {GainFromControl, kNaN, 0},
       {TypeFromControl, 6.6f, 7},           {TypeFromControl, 8.0f, 7},
       {TypeFromControl, -1.0f, 0},          {TypeFromControl, kInf, 7},
       {TypeFromControl, kNaN, 0},
@@ -91,10 +165,22 @@ TEST(ControlValuesTest, QKeepsTheStoresHundredths) {
     float in;
     int32_t stored;
   } cases[] = {
-      {0.7f, 70}, {2.345f, 235}, {1.0f, 100}, {0.11f, 11}, {0.1f, 11}, {0.104f, 11},
+      {0.7f, 70}, {1.0f, 100}, {0.11f, 11}, {0.1f, 11}, {0.104f, 11},
       {0.0f, 11}, {-kInf, 11}, {1e9f, 10000}, {kInf, 10000}, {kNaN, 100},
   };
   for (const auto& c : cases) EXPECT_EQ(QFromControl(c.in), settings::QFromStored(c.stored)) << c.in;
+}
+
+// A host hands over the float nearest the decimal its user typed; the
+// plug-in must design what the host's --q designs from the same text, even
+// where the float lies on the other side of a half-hundredth.
+TEST(ControlValuesTest, AFloatQDesignsAsTheHostsQOption) {
+  for (const char* text : {"0.705", "2.345", "0.115", "1.005", "0.7", "33.335", "99.995"}) {
+    const double typed = std::stod(text);
+    EXPECT_EQ(QFromControl(static_cast<float>(typed)),
+              settings::QFromStored(settings::StoredFromQ(typed)))
+        << text;
+  }
 }
 
 // The store keeps Q in hundredths, loaded as float(n) * 0.01f, and a loaded

@@ -5,14 +5,36 @@
 // A float that came from a 16-bit sample (its value / 32768) converts back to
 // exactly that sample, so a 16-bit file run through a float host filters as
 // the player filters it.
+//
+// Inline, so the plug-ins' loops vectorise it. The integers do not depend on
+// the caller's floating-point state (rounding mode, flush-to-zero,
+// denormals-are-zero), which hosts and other plug-ins leave as they like:
+// the scaling by 2^15 and the fraction are exact, the conversion truncates,
+// and the halves are settled on integers.
 
 namespace sonquet::adapters {
 
 // x x 32768, rounded to nearest (halves to even), clamped to
-// -32768..32767; NaN, which has no level, gives silence. Takes a double so
-// that float plug-in buffers (converted exactly) and a file's double samples
-// meet the same rule.
-int16_t Pcm16FromFloat(double sample);
+// -32768..32767; NaN, which has no level, gives silence. Float plug-in
+// buffers and a file's double samples meet the same rule.
+template <class Real>
+constexpr int16_t Pcm16FromReal(Real sample) {
+  const Real scaled = sample * Real{32768};
+  // Clamped before the conversion, which is defined only in range.
+  Real held = scaled > Real{32767} ? Real{32767} : scaled;
+  held = held < Real{-32768} ? Real{-32768} : held;
+  held = held == held ? held : Real{0};  // NaN
+  const int32_t whole = static_cast<int32_t>(held);
+  const Real fraction = held - static_cast<Real>(whole);
+  const int32_t odd = whole & 1;
+  const int32_t up = static_cast<int32_t>(fraction > Real{0.5}) |
+                     (static_cast<int32_t>(fraction == Real{0.5}) & odd);
+  const int32_t down = static_cast<int32_t>(fraction < Real{-0.5}) |
+                       (static_cast<int32_t>(fraction == Real{-0.5}) & odd);
+  return static_cast<int16_t>(whole + up - down);
+}
+
+inline int16_t Pcm16FromFloat(double sample) { return Pcm16FromReal(sample); }
 
 // sample / 32768, exact.
 constexpr float FloatFromPcm16(int16_t sample) { return static_cast<float>(sample) / 32768.0f; }

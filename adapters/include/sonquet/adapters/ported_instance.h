@@ -43,25 +43,32 @@ struct PortLayout {
 class PortedInstance {
  public:
   PortedInstance(const PortLayout& layout, int32_t sampleRate)
-      : layout_(layout), engine_(layout.effect, static_cast<int32_t>(layout.channelCount), sampleRate) {}
+      : layout_(layout), engine_(layout.effect, static_cast<int32_t>(layout.channelCount), sampleRate) {
+    engine_.SetSettings(PluginDefaults());
+  }
 
   // Any thread the host runs from; stores the pointer only. A port beyond
   // the layout is ignored.
   void ConnectPort(uint64_t port, float* location);
 
-  // Audio thread: reads the controls (an unconnected one keeps its default),
-  // redesigns when they changed and filters. Nothing happens while an audio
+  // Audio thread: reads each control once (an unconnected one stands at its
+  // default), converts those whose value changed, redesigns when the
+  // settings changed and filters. Nothing happens while an audio
   // port is unconnected. No allocation, no lock, no system call.
   void Run(uint64_t frameCount);
 
  private:
-  EffectSettings ReadControls() const;
+  void ReadControls();
 
   PortLayout layout_;
   EngineInstance engine_;
   const float* inputs_[dsp::kMaxChannels] = {};
   float* outputs_[dsp::kMaxChannels] = {};
   const float* controls_[kMostControls] = {};
+  static constexpr uint32_t kDefaultBits = 0x7FC00000;  // the quiet NaN
+  // Each control's value as last converted, as bits, in which a NaN equals
+  // itself. The start is NaN, which is the default.
+  uint32_t controlBits_[kMostControls] = {kDefaultBits, kDefaultBits, kDefaultBits, kDefaultBits};
 };
 
 }  // namespace sonquet::adapters
