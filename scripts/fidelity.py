@@ -13,9 +13,9 @@ settings store and reads the output back, then prints one table row:
 - DC: the output's mean over the second second, in 16-bit LSBs (a 24-bit
   output's samples / 256);
 - held: the last output sample, after the second of silence, likewise;
-- noise floor: the output less the design run in double precision on the
-  same input samples, less its mean, over that second, as RMS in dBFS:
-  what the path's arithmetic adds;
+- noise floor: the output less the filter of its Q24 words run in double
+  precision on the same input samples, less its mean, over that second, as
+  RMS in dBFS: what the path's rounding adds;
 - worst error: the largest |measured - design| of the tones' gains, in dB,
   and at which tone, of the tones the design passes at -40 dB or more;
   the design is the double-precision response the
@@ -48,7 +48,7 @@ CASES = {
                               ("shelf", 30, -10)),
     "bass-boost-20-96k": (["--frequency", "20", "--gain", "15"], 96000, ("shelf", 20, 15)),
     "lowpass-20-384k": (["--module", "variable-filters", "--type", "lowpass", "--frequency",
-                         "20", "--gain", "0", "--q", "0.71"], 384000, ("lowpass", 20, 0)),
+                         "20", "--gain", "15", "--q", "0.71"], 384000, ("lowpass", 20, 15)),
 }
 
 
@@ -161,9 +161,11 @@ def measure(host, name, bits, input_bits, work):
     window = slice(rate, 2 * rate)
     yw, xw = y[window], x[window]
     dc = sum(yw) / rate
-    # What the path adds to the design's own output on the same samples,
+    # What the path's rounding adds to its own coefficients' output on the
+    # same samples (the Q24 words, truncated as the design stores them),
     # less its mean (the DC, apart).
-    error = [a - b for a, b in zip(yw, ideal(terms, x)[window])]
+    words = [math.trunc(t * 2 ** 24) / 2 ** 24 for t in terms]
+    error = [a - b for a, b in zip(yw, ideal(words, x)[window])]
     mean = sum(error) / rate
     noise = math.sqrt(sum((e - mean) ** 2 for e in error) / rate) / 32768
     worst = (0.0, 0)
