@@ -18,6 +18,7 @@ void ClearHistories(BiquadState& state) {
     state.x2[ch] = 0;
     state.y1[ch] = 0;
     state.y2[ch] = 0;
+    state.e[ch] = 0;
   }
 }
 

@@ -78,27 +78,41 @@ inline __m128i OffsetDwords(Word d0, Word d1, Word d2, Word d3) {
 }
 
 // The recursion, with the a words negated for the pass so the sum is all
-// adds: y = (feedForward + (-a2) y2 + (-a1) y1) >> 24, the a1 term, the one on
-// the chain, last.
+// adds: acc = feedForward + (-a2) y2 + e + (-a1) y1, y = acc >> 24, the a1
+// term, the one on the chain, last. The saved fraction e = acc - (y << 24)
+// (the low 24 bits, y unclamped in a fast pass) enters as the last acc itself,
+// with -a1 - 1 in place of -a1 taking y1 << 24 back off: the same sum modulo
+// 2^64, one add ahead of the chain and no mask.
 struct Feedback {
-  uint64_t minusA1, minusA2;
+  uint64_t minusA1LessOne, minusA2;
   explicit Feedback(const FiveTermWords& w)
-      : minusA1(0 - static_cast<uint64_t>(w.a1)), minusA2(0 - static_cast<uint64_t>(w.a2)) {}
+      : minusA1LessOne(0 - static_cast<uint64_t>(w.a1) - (uint64_t{1} << kCoefficientShift)),
+        minusA2(0 - static_cast<uint64_t>(w.a2)) {}
 };
 
-// The chain from y1 to y written out as IMUL, ADD, SAR (docs/performance.md).
+// The acc that carries a channel's e and y1 into a pass: e + (y1 << 24).
+inline uint64_t CarriedAcc(Word e, Word y1) {
+  return static_cast<uint64_t>(e) + (static_cast<uint64_t>(y1) << kCoefficientShift);
+}
+
+// The chain from y1 to y written out as IMUL, then LEA and SAR for y beside an
+// ADD for acc (docs/performance.md). `acc` goes in as the last sample's and
+// comes out as this one's.
 [[gnu::always_inline]] inline Word NextY(const Feedback& fb, uint64_t feedForward, Word y1,
-                                         Word y2) {
-  uint64_t acc = feedForward + fb.minusA2 * static_cast<uint64_t>(y2);
-  uint64_t product = fb.minusA1;
+                                         Word y2, uint64_t& acc) {
+  uint64_t sum = feedForward + fb.minusA2 * static_cast<uint64_t>(y2) + acc;
+  uint64_t product = fb.minusA1LessOne;
+  Word y;
   static_assert(kCoefficientShift == 24);
   asm("imulq %[y1], %[product]\n\t"
-      "addq %[product], %[acc]\n\t"
-      "sarq $24, %[acc]"
-      : [acc] "+r"(acc), [product] "+r"(product)
+      "leaq (%[sum],%[product]), %[y]\n\t"
+      "addq %[product], %[sum]\n\t"
+      "sarq $24, %[y]"
+      : [sum] "+r"(sum), [product] "+r"(product), [y] "=&r"(y)
       : [y1] "r"(y1)
       : "cc");
-  return static_cast<Word>(acc);
+  acc = sum;
+  return y;
 }
 
 // The same sum for one sample, from scalar inputs: the pass's last few
@@ -192,8 +206,8 @@ void Accept(History (&history)[kChannels], const Word (&y1)[kChannels],
 
 // Mono: four samples a round, lanes of consecutive samples.
 template <int kSigns>
-bool SignedPass(const FiveTermWords& words, History (&history)[1], int16_t* samples,
-                int32_t frames) {
+bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
+                int16_t* samples, int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames];
@@ -201,6 +215,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], int16_t* samp
   const History& h = history[0];
   Word y1 = h.y1;
   Word y2 = h.y2;
+  uint64_t acc = CarriedAcc(e[0], y1);
   __m128i earlier = OffsetDwords(0, 0, h.x2, h.x1);  // x of the round before, in dwords 2 and 3
   int32_t n = 0;
   for (; n + 4 <= frames; n += 4) {
@@ -213,16 +228,16 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], int16_t* samp
                FeedForward<kSigns>(taps, Lanes<2, 3>(now), Lanes<1, 2>(now), Lanes<0, 1>(now)));
     earlier = now;
     // y1 and y2 trade places each sample rather than moving.
-    y2 = NextY(fb, sums[n], y1, y2);
+    y2 = NextY(fb, sums[n], y1, y2, acc);
     sums[n] = static_cast<uint64_t>(y2);
     fit.Note(y2);
-    y1 = NextY(fb, sums[n + 1], y2, y1);
+    y1 = NextY(fb, sums[n + 1], y2, y1, acc);
     sums[n + 1] = static_cast<uint64_t>(y1);
     fit.Note(y1);
-    y2 = NextY(fb, sums[n + 2], y1, y2);
+    y2 = NextY(fb, sums[n + 2], y1, y2, acc);
     sums[n + 2] = static_cast<uint64_t>(y2);
     fit.Note(y2);
-    y1 = NextY(fb, sums[n + 3], y2, y1);
+    y1 = NextY(fb, sums[n + 3], y2, y1, acc);
     sums[n + 3] = static_cast<uint64_t>(y1);
     fit.Note(y1);
   }
@@ -230,21 +245,22 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], int16_t* samp
     const uint64_t sum =
         ScalarFeedForward(words, InputAt(samples, h, 1, 0, n), InputAt(samples, h, 1, 0, n - 1),
                           InputAt(samples, h, 1, 0, n - 2));
-    const Word y = NextY(fb, sum, y1, y2);
+    const Word y = NextY(fb, sum, y1, y2, acc);
     sums[n] = static_cast<uint64_t>(y);
     fit.Note(y);
     y2 = y1;
     y1 = y;
   }
   if (!fit.AllFitted()) return false;
+  e[0] = static_cast<Word>(acc) & kFractionMask;
   Accept<1>(history, {y1}, {y2}, sums, samples, frames);
   return true;
 }
 
 // Stereo: two frames a round, lanes (left, right) of one frame.
 template <int kSigns>
-bool SignedPass(const FiveTermWords& words, History (&history)[2], int16_t* samples,
-                int32_t frames) {
+bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
+                int16_t* samples, int32_t frames) {
   const FeedForwardTaps taps = MakeTaps(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames * 2];
@@ -252,6 +268,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], int16_t* samp
   const History& right = history[1];
   // Separate locals, not arrays, so they stay in registers.
   Word leftY1 = left.y1, leftY2 = left.y2, rightY1 = right.y1, rightY2 = right.y2;
+  uint64_t leftAcc = CarriedAcc(e[0], leftY1), rightAcc = CarriedAcc(e[1], rightY1);
   __m128i earlier = OffsetDwords(left.x2, right.x2, left.x1, right.x1);
   int32_t n = 0;
   for (; n + 2 <= frames; n += 2) {
@@ -261,10 +278,10 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], int16_t* samp
                                    Lanes<0, 1>(earlier)),
                FeedForward<kSigns>(taps, Lanes<2, 3>(now), Lanes<0, 1>(now), Lanes<2, 3>(earlier)));
     earlier = now;
-    leftY2 = NextY(fb, sums[2 * n], leftY1, leftY2);
-    rightY2 = NextY(fb, sums[2 * n + 1], rightY1, rightY2);
-    leftY1 = NextY(fb, sums[2 * n + 2], leftY2, leftY1);
-    rightY1 = NextY(fb, sums[2 * n + 3], rightY2, rightY1);
+    leftY2 = NextY(fb, sums[2 * n], leftY1, leftY2, leftAcc);
+    rightY2 = NextY(fb, sums[2 * n + 1], rightY1, rightY2, rightAcc);
+    leftY1 = NextY(fb, sums[2 * n + 2], leftY2, leftY1, leftAcc);
+    rightY1 = NextY(fb, sums[2 * n + 3], rightY2, rightY1, rightAcc);
     sums[2 * n] = static_cast<uint64_t>(leftY2);
     sums[2 * n + 1] = static_cast<uint64_t>(rightY2);
     sums[2 * n + 2] = static_cast<uint64_t>(leftY1);
@@ -272,19 +289,21 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], int16_t* samp
   }
   Word y1[2] = {leftY1, rightY1};
   Word y2[2] = {leftY2, rightY2};
+  uint64_t acc[2] = {leftAcc, rightAcc};
   if (n < frames) {  // one frame left
     for (int ch = 0; ch < 2; ++ch) {
       const History& h = history[ch];
       const uint64_t sum = ScalarFeedForward(words, InputAt(samples, h, 2, ch, n),
                                              InputAt(samples, h, 2, ch, n - 1),
                                              InputAt(samples, h, 2, ch, n - 2));
-      const Word y = NextY(fb, sum, y1[ch], y2[ch]);
+      const Word y = NextY(fb, sum, y1[ch], y2[ch], acc[ch]);
       sums[2 * n + ch] = static_cast<uint64_t>(y);
       y2[ch] = y1[ch];
       y1[ch] = y;
     }
   }
   if (!AllFit(sums, frames * 2)) return false;
+  for (int ch = 0; ch < 2; ++ch) e[ch] = static_cast<Word>(acc[ch]) & kFractionMask;
   Accept<2>(history, y1, y2, sums, samples, frames);
   return true;
 }
@@ -293,26 +312,33 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], int16_t* samp
 
 // The sign pattern is chosen once per pass.
 template <int kChannels>
-bool RunFiveTermPass(const FiveTermWords& words, History (&history)[kChannels], int16_t* samples,
-                     int32_t frames) {
+bool RunFiveTermPass(const FiveTermWords& words, History (&history)[kChannels],
+                     Word (&e)[kChannels], int16_t* samples, int32_t frames) {
   switch (SignPattern(words)) {
-    case 0: return SignedPass<0>(words, history, samples, frames);
-    case 1: return SignedPass<1>(words, history, samples, frames);
-    case 2: return SignedPass<2>(words, history, samples, frames);
-    case 3: return SignedPass<3>(words, history, samples, frames);
-    case 4: return SignedPass<4>(words, history, samples, frames);
-    case 5: return SignedPass<5>(words, history, samples, frames);
-    case 6: return SignedPass<6>(words, history, samples, frames);
-    default: return SignedPass<7>(words, history, samples, frames);
+    case 0: return SignedPass<0>(words, history, e, samples, frames);
+    case 1: return SignedPass<1>(words, history, e, samples, frames);
+    case 2: return SignedPass<2>(words, history, e, samples, frames);
+    case 3: return SignedPass<3>(words, history, e, samples, frames);
+    case 4: return SignedPass<4>(words, history, e, samples, frames);
+    case 5: return SignedPass<5>(words, history, e, samples, frames);
+    case 6: return SignedPass<6>(words, history, e, samples, frames);
+    default: return SignedPass<7>(words, history, e, samples, frames);
   }
 }
 
 template <Kernel k, int kChannels>
 bool RunVectorPass(const Coefficients& c, BiquadState& s, int16_t* samples, int32_t frames) {
   History h[kChannels];
-  for (int ch = 0; ch < kChannels; ++ch) h[ch] = LoadHistory(s, ch);
-  if (!RunFiveTermPass<kChannels>(FiveTermWordsOf<k>(c), h, samples, frames)) return false;
-  for (int ch = 0; ch < kChannels; ++ch) StoreHistory(s, ch, h[ch]);
+  Word e[kChannels];
+  for (int ch = 0; ch < kChannels; ++ch) {
+    h[ch] = LoadHistory(s, ch);
+    e[ch] = s.e[ch];
+  }
+  if (!RunFiveTermPass<kChannels>(FiveTermWordsOf<k>(c), h, e, samples, frames)) return false;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    StoreHistory(s, ch, h[ch]);
+    s.e[ch] = static_cast<int32_t>(e[ch]);
+  }
   return true;
 }
 

@@ -83,6 +83,9 @@ BiquadState StateWith(const Words& w) {
   state.x2[1] = 32767 * 256;
   state.y1[1] = -0x1000000;
   state.y2[1] = 0x0FFFFFF;
+  // And the fractions the floor left, the largest on channel 1.
+  state.e[0] = 0x0ABCDEF;
+  state.e[1] = 0x0FFFFFF;
   return state;
 }
 
@@ -92,6 +95,7 @@ void ExpectSameHistories(const BiquadState& actual, const BiquadState& expected)
     EXPECT_EQ(actual.x2[ch], expected.x2[ch]) << "channel " << ch;
     EXPECT_EQ(actual.y1[ch], expected.y1[ch]) << "channel " << ch;
     EXPECT_EQ(actual.y2[ch], expected.y2[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.e[ch], expected.e[ch]) << "channel " << ch;
   }
 }
 

@@ -14,7 +14,8 @@ namespace sonquet::test {
 enum class Sum { kFiveTerm, kLevel, kSymmetric, kBandpass, kPeaking, kSilence };
 
 // One step on a state's channel (0 or 1) from x, the input at 24-bit scale:
-// updates that channel's histories, returns y held within 32 bits.
+// updates that channel's histories and saved fraction, returns y held within
+// 32 bits.
 inline int64_t ReferenceY(dsp::BiquadState& s, int ch, int64_t x, Sum sum) {
   // Products and sums modulo 2^64: unsigned, so a wrap is defined.
   const auto term = [](int64_t word, int64_t value) {
@@ -32,6 +33,13 @@ inline int64_t ReferenceY(dsp::BiquadState& s, int ch, int64_t x, Sum sum) {
       acc = term(s.b0, x) + term(s.a1, x1 - y1) + term(s.b2, x2) - term(s.a2, y2);
       break;
     case Sum::kSilence: break;
+  }
+  // With a y term, the fraction the last floor dropped joins the sum, and
+  // this one's is kept: acc's low 24 bits.
+  const bool recursive = sum != Sum::kLevel && sum != Sum::kSilence;
+  if (recursive) {
+    acc += static_cast<uint32_t>(s.e[ch]);
+    s.e[ch] = static_cast<int32_t>(acc % (uint64_t{1} << 24));
   }
   // Q24 down to the 24-bit scale, taking the floor; y held within 32 bits.
   const int64_t y = std::clamp<int64_t>(static_cast<int64_t>(acc) >> 24, INT32_MIN, INT32_MAX);

@@ -64,6 +64,7 @@ void ExpectSameHistories(const BiquadState& actual, const BiquadState& expected)
     EXPECT_EQ(actual.x2[ch], expected.x2[ch]) << "channel " << ch;
     EXPECT_EQ(actual.y1[ch], expected.y1[ch]) << "channel " << ch;
     EXPECT_EQ(actual.y2[ch], expected.y2[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.e[ch], expected.e[ch]) << "channel " << ch;
   }
 }
 

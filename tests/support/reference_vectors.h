@@ -63,7 +63,7 @@ inline constexpr int32_t kDefaultGainDb = 15;
 
 inline constexpr CoefficientWords kDefaultShelfWords = {-33422719, 16646018, 16867771, -33421529,
                                                         16556653};
-inline constexpr NoiseChecksums kDefaultShelfNoise = {0x752ded8640a84c7eull, 0xf091fd17d959dd47ull};
+inline constexpr NoiseChecksums kDefaultShelfNoise = {0x7d6982dd5f2e2240ull, 0x185e1e24c50d08c8ull};
 
 struct SampleCase {
   int16_t input;
@@ -113,25 +113,25 @@ inline constexpr WorkedDesign kWorkedTypes[] = {
     {{0, 1000, 6, 1.0}, {0, 0, 33474946, 0, 0}, false, false, false,
      {19952, 0, 0, 0, 0, 0}, {0x9ddf368bb42bda63ull, 0x9ddf368bb42bda63ull}},
     {{1, 1000, 6, 1.0}, {-31012632, 14552868, 158350, 316700, 0}, true, true, false,
-     {94, 363, 683, 949, 1161, 1323}, {0x3a9e297dda140824ull, 0xb899999ec75064bbull}},
+     {94, 363, 683, 949, 1161, 1323}, {0x21c351f2c0cb4051ull, 0xe3593677052e37ddull}},
     {{2, 1000, 6, 1.0}, {-31012632, 14552868, 31097518, -62195036, 0}, true, true, false,
-     {18535, -2809, -2734, -2617, -2467, -2290}, {0x3a468da40691fb38ull, 0x9f0c870b7d9b1b0dull}},
+     {18535, -2809, -2734, -2617, -2467, -2290}, {0xbd5cea822330fcd2ull, 0xd07e83aaf1115871ull}},
     {{3, 1000, 6, 1.0}, {-31012632, 14552868, 2219077, 0, 0}, true, false, false,
-     {1322, 2444, 2049, 1667, 1304, 965}, {0xd6babb6661f03336ull, 0x4b940a2e4fa93db4ull}},
+     {1322, 2444, 2049, 1667, 1304, 965}, {0x4752099b841b1df3ull, 0xfdc6bc6c47e9f66aull}},
     {{4, 1000, 6, 1.0}, {-31012632, 14552868, 31255868, -61878335, 0}, true, true, false,
-     {18629, -2445, -2050, -1668, -1306, -966}, {0x9e8a1cedd34e8396ull, 0x5fa2f71dd645fd87ull}},
+     {18629, -2445, -2050, -1668, -1305, -966}, {0x370bbe251f8ebaddull, 0xfe3449f424a1680cull}},
     {{5, 1000, 6, 1.0}, {-30714741, 14159773, 17372411, -30604143, 13675176}, true, true, true,
-     {10354, 715, 721, 716, 703, 683}, {0x521423d1e514c971ull, 0x6719d2aa134523c6ull}},
+     {10354, 715, 721, 717, 703, 683}, {0x1dd52b4b1911bf92ull, 0x299ca22f74a12097ull}},
     {{6, 1000, 6, 1.0}, {-29555616, 13206651, 32328063, -59184318, 27284506}, true, true, true,
-     {19269, -1332, -1251, -1156, -1051, -942}, {0x080a6d927a69bcaeull, 0xca01389cfa8e2996ull}},
+     {19269, -1332, -1251, -1156, -1051, -942}, {0xfc1ca9f7d287a8e8ull, 0x8a7195e64618cdcdull}},
     {{7, 1000, 6, 1.0}, {-31624905, 15171409, 17576315, 0, 14372310}, true, false, true,
-     {10476, 897, 785, 668, 549, 432}, {0xaac75fd8d23e6dbbull, 0x9ad854373d391265ull}},
+     {10476, 897, 785, 668, 549, 432}, {0x7ea41e42262c1d6bull, 0x3c7314762a2aaa7full}},
 };
 
 // Peaking at Q 2.5: a q other than the default, as a stored 250 loads.
 inline constexpr WorkedDesign kNarrowPeaking = {
     {7, 1000, 6, 2.5}, {-32559830, 16115904, 17106305, 0, 15786815}, true, false, true,
-    {10196, 380, 354, 321, 284, 242}, {0xcbed2c54a830b6c4ull, 0x530673e654bbf64dull}};
+    {10196, 380, 354, 321, 284, 242}, {0xfde87438067cf93full, 0x52ff637280970a0bull}};
 
 // GlobalPreamp: 0 dB is b0 = 1.0 and passes every sample; -6 dB floors.
 inline constexpr std::array<int16_t, 6> kPreampInputs = {1, -1, 32767, -32768, 12345, -12345};
@@ -145,7 +145,7 @@ inline constexpr SampleCase kPreampDefaultLevel = {1000, 5623};
 // A q below the floor designs with Q 1: a first impulse of kImpulseHeight
 // gives the worked Lowpass response, a second one the response continued.
 inline constexpr double kQBelowFloor = 0.05;
-inline constexpr std::array<int16_t, 4> kLowpassSecondImpulse = {1255, 1686, 2122, 2460};
+inline constexpr std::array<int16_t, 4> kLowpassSecondImpulse = {1255, 1686, 2122, 2461};
 
 // Types without a design filter to silence.
 inline constexpr int32_t kUndefinedTypes[] = {8, -1, INT32_MAX, INT32_MIN};

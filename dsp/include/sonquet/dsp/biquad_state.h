@@ -32,6 +32,9 @@ struct BiquadState {
   int32_t x2[kMaxChannels] = {0, 0};
   int32_t y1[kMaxChannels] = {0, 0};
   int32_t y2[kMaxChannels] = {0, 0};
+  // Per channel, the fraction of y's unit its floor dropped, [0, 2^24), fed
+  // into the next sum; kept only by kernels with a recursion.
+  int32_t e[kMaxChannels] = {0, 0};
 
   // Design cache: the inputs of the design the coefficients hold.
   DesignOwner designOwner = DesignOwner::kNone;

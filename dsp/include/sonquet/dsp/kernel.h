@@ -9,8 +9,10 @@
 #include "sonquet/dsp/has_vector_pass.h"
 
 // The per-sample path of both effects, as every target computes it: x = sample
-// x 256, or the sample itself at 24 bits; a kernel's sum of products with Q24 words, modulo 2^64 (unsigned: no
-// signed overflow); y = acc >> 24, the floor; the sample written, y saturated.
+// x 256, or the sample itself at 24 bits; a kernel's sum of products with Q24
+// words, modulo 2^64 (unsigned: no signed overflow), plus the fraction the last
+// floor dropped where the kernel has a recursion; y = acc >> 24, the floor; the
+// sample written, y saturated.
 
 namespace sonquet::dsp {
 
@@ -22,27 +24,37 @@ using Word = std::conditional_t<(sizeof(void*) >= 8), int64_t, int32_t>;
 struct Coefficients { Word a1, a2, b0, b1, b2; };
 struct History { Word x1, x2, y1, y2; };  // one channel's
 
+// The fraction of y's unit the floor dropped, acc's low 24 bits, [0, 2^24).
+// Fed into the next sum, so the floor's bias of half a unit a sample is not
+// multiplied by the recursion's gain at DC (first-order error feedback).
+inline constexpr Word kFractionMask = (Word{1} << kCoefficientShift) - 1;
+
 // a b, exact (both fit 32 bits), taken modulo 2^64.
 constexpr uint64_t P(Word a, Word b) { return static_cast<uint64_t>(int64_t{a} * int64_t{b}); }
 
 // The five-term sum, and the Variable Filters' substitutions into it keeping
-// only the products they need. The a1 term, alone on the chain from one
-// sample to the next, comes last.
+// only the products they need, with e, the fraction saved by the recursive
+// ones. The a1 term, alone on the chain from one sample to the next, comes
+// last; e, ready a product earlier, first.
 enum class Kernel { kFiveTerm, kSymmetric, kBandpass, kPeaking, kLevel, kSilence };
 constexpr bool IsRecursive(Kernel k) { return k != Kernel::kLevel && k != Kernel::kSilence; }
 
 template <Kernel k>
-constexpr uint64_t Sum(const Coefficients& c, Word x, const History& h) {
+constexpr uint64_t Sum(const Coefficients& c, Word x, const History& h, Word e = 0) {
+  const auto fraction = static_cast<uint64_t>(e);  // never negative
   switch (k) {
     case Kernel::kFiveTerm:  // Bass Boost, both shelves
-      return P(c.b0, x) + P(c.b1, h.x1) + P(c.b2, h.x2) - P(c.a2, h.y2) - P(c.a1, h.y1);
+      return fraction + P(c.b0, x) + P(c.b1, h.x1) + P(c.b2, h.x2) - P(c.a2, h.y2) -
+             P(c.a1, h.y1);
     case Kernel::kSymmetric:  // lowpass, highpass, notch: b2 = b0
-      return P(c.b0, x) + P(c.b0, h.x2) + P(c.b1, h.x1) - P(c.a2, h.y2) - P(c.a1, h.y1);
+      return fraction + P(c.b0, x) + P(c.b0, h.x2) + P(c.b1, h.x1) - P(c.a2, h.y2) -
+             P(c.a1, h.y1);
     case Kernel::kBandpass:  // b1 = 0, b2 = -b0
-      return P(c.b0, x) - P(c.b0, h.x2) - P(c.a2, h.y2) - P(c.a1, h.y1);
+      return fraction + P(c.b0, x) - P(c.b0, h.x2) - P(c.a2, h.y2) - P(c.a1, h.y1);
     case Kernel::kPeaking:  // b1 = a1
-      return P(c.b0, x) + P(c.b2, h.x2) - P(c.a2, h.y2) + (P(c.a1, h.x1) - P(c.a1, h.y1));
-    case Kernel::kLevel:  // the global preamp: b0 alone
+      return fraction + P(c.b0, x) + P(c.b2, h.x2) - P(c.a2, h.y2) +
+             (P(c.a1, h.x1) - P(c.a1, h.y1));
+    case Kernel::kLevel:  // the global preamp: b0 alone, no recursion, no e
       return P(c.b0, x);
     case Kernel::kSilence:  // a type with no design: y = 0, the x histories still shift
       break;
@@ -91,13 +103,15 @@ inline void StoreHistory(BiquadState& s, int ch, const History& h) {  // each fi
 
 // One pass of `frames` frames in place. The fast pass keeps each input in
 // `copy` and fails if some y left 32 bits (boosts above about +48 dB); the redo
-// reads `copy` and clamps y, which wrapped would flip the output's sign. Always
-// inlined, as all it calls: scripts/check-arm-kernels.sh refuses any call.
+// reads `copy` and clamps y, which wrapped would flip the output's sign (e is
+// still acc's low bits). Always inlined, as all it calls:
+// scripts/check-arm-kernels.sh refuses any call.
 template <Kernel k, class Format, int kChannels, bool kRedo>
 [[gnu::always_inline]] inline bool RunPass(const Coefficients& c, BiquadState& s,
                                            typename Format::Sample* samples,
                                            typename Format::Sample* copy, int32_t frames) {
   History h0 = LoadHistory(s, 0), h1 = LoadHistory(s, kChannels - 1);
+  Word e0 = s.e[0], e1 = s.e[kChannels - 1];
   // Whether all y fitted, noted off the chain: the high word of y - 2^31 stays
   // all ones, or (y is acc's bits 24..55) the top byte of acc + 2^55 clear.
   constexpr bool kWide = sizeof(Word) == 8;
@@ -105,22 +119,23 @@ template <Kernel k, class Format, int kChannels, bool kRedo>
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(frames) * kChannels;
   typename Format::Sample* const end = samples + count;  // indexed from -count up to 0
   typename Format::Sample* const copyEnd = copy + count;
-  const auto step = [&](History& h, std::ptrdiff_t i) __attribute__((always_inline)) {
+  const auto step = [&](History& h, Word& e, std::ptrdiff_t i) __attribute__((always_inline)) {
     const typename Format::Sample in = kRedo ? copyEnd[i] : end[i];
     const Word x = Format::In(in);
-    const auto acc = static_cast<int64_t>(Sum<k>(c, x, h));
+    const auto acc = static_cast<int64_t>(Sum<k>(c, x, h, e));
     const int64_t wide = acc >> kCoefficientShift;  // the floor
     auto y = static_cast<Word>(wide);
     if constexpr (kRedo) y = static_cast<Word>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
     else if constexpr (kWide) fit &= static_cast<uint64_t>(y) - (uint64_t{1} << 31);
     else fit |= static_cast<uint32_t>((static_cast<uint64_t>(acc) + (uint64_t{1} << 55)) >> 32);
     h = {x, h.x1, y, h.y1};
+    if constexpr (IsRecursive(k)) e = static_cast<Word>(acc & kFractionMask);
     end[i] = Format::Out(y);
     if constexpr (!kRedo) copyEnd[i] = in;
   };
   const auto frame = [&](std::ptrdiff_t i) __attribute__((always_inline)) {
-    step(h0, i);
-    if constexpr (kChannels == 2) step(h1, i + 1);
+    step(h0, e0, i);
+    if constexpr (kChannels == 2) step(h1, e1, i + 1);
   };
   std::ptrdiff_t i = -count;
   for (; i <= -2 * kChannels; i += 2 * kChannels) {
@@ -130,7 +145,11 @@ template <Kernel k, class Format, int kChannels, bool kRedo>
   if (i < 0) frame(i);
   if (!kRedo && fit >> (kWide ? 32 : 24) != (kWide ? 0xFFFFFFFFu : 0u)) return false;
   StoreHistory(s, 0, h0);
-  if constexpr (kChannels == 2) StoreHistory(s, 1, h1);
+  s.e[0] = static_cast<int32_t>(e0);
+  if constexpr (kChannels == 2) {
+    StoreHistory(s, 1, h1);
+    s.e[1] = static_cast<int32_t>(e1);
+  }
   return true;
 }
 

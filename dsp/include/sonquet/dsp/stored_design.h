@@ -23,7 +23,7 @@ constexpr bool IsStableRecursion(int32_t a1, int32_t a2) {
 // recursion is stable and zeroes the histories.
 void StoreDesign(BiquadState& state, const BiquadDesign& design);
 
-// Zeroes x1, x2, y1 and y2 of both channels.
+// Zeroes x1, x2, y1, y2 and e of both channels.
 void ClearHistories(BiquadState& state);
 
 }  // namespace sonquet::dsp
