@@ -29,8 +29,13 @@ struct History { Word x1, x2, y1, y2; };  // one channel's
 // multiplied by the recursion's gain at DC (first-order error feedback).
 inline constexpr Word kFractionMask = (Word{1} << kCoefficientShift) - 1;
 
-// a b, exact (both fit 32 bits), taken modulo 2^64.
-constexpr uint64_t P(Word a, Word b) { return static_cast<uint64_t>(int64_t{a} * int64_t{b}); }
+// a b modulo 2^64. Exact while both fit 32 bits; a fast pass that fails goes
+// on with a y beyond them, so on 64-bit targets the product wraps unsigned
+// rather than overflow. On 32-bit ones no Word exceeds 32 bits.
+constexpr uint64_t P(Word a, Word b) {
+  if constexpr (sizeof(Word) == 8) return static_cast<uint64_t>(a) * static_cast<uint64_t>(b);
+  else return static_cast<uint64_t>(int64_t{a} * int64_t{b});
+}
 
 // The five-term sum, and the Variable Filters' substitutions into it keeping
 // only the products they need, with e, the fraction saved by the recursive
