@@ -14,15 +14,16 @@
 
 namespace sonquet::adapters {
 
-// x x 32768, rounded to nearest (halves to even), clamped to
-// -32768..32767; NaN, which has no level, gives silence. Float plug-in
+// x x 2^(kBits - 1), rounded to nearest (halves to even), clamped to the
+// kBits-bit range; NaN, which has no level, gives silence. Float plug-in
 // buffers and a file's double samples meet the same rule.
-template <class Real>
-constexpr int16_t Pcm16FromReal(Real sample) {
-  const Real scaled = sample * Real{32768};
+template <int kBits, class Real>
+constexpr int32_t PcmFromReal(Real sample) {
+  constexpr Real kFullScale = static_cast<Real>(int32_t{1} << (kBits - 1));
+  const Real scaled = sample * kFullScale;
   // Clamped before the conversion, which is defined only in range.
-  Real held = scaled > Real{32767} ? Real{32767} : scaled;
-  held = held < Real{-32768} ? Real{-32768} : held;
+  Real held = scaled > kFullScale - Real{1} ? kFullScale - Real{1} : scaled;
+  held = held < -kFullScale ? -kFullScale : held;
   held = held == held ? held : Real{0};  // NaN
   const int32_t whole = static_cast<int32_t>(held);
   const Real fraction = held - static_cast<Real>(whole);
@@ -31,7 +32,12 @@ constexpr int16_t Pcm16FromReal(Real sample) {
                      (static_cast<int32_t>(fraction == Real{0.5}) & odd);
   const int32_t down = static_cast<int32_t>(fraction < Real{-0.5}) |
                        (static_cast<int32_t>(fraction == Real{-0.5}) & odd);
-  return static_cast<int16_t>(whole + up - down);
+  return whole + up - down;
+}
+
+template <class Real>
+constexpr int16_t Pcm16FromReal(Real sample) {
+  return static_cast<int16_t>(PcmFromReal<16>(sample));
 }
 
 inline int16_t Pcm16FromFloat(double sample) { return Pcm16FromReal(sample); }
