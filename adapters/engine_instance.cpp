@@ -3,21 +3,19 @@
 #include <algorithm>
 
 #include "sonquet/adapters/pcm16.h"
+#include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
 
 namespace sonquet::adapters {
-namespace {
-
-constexpr int32_t kBitsPerSample = 16;
-
-}  // namespace
 
 EngineInstance::EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate)
     : effect_(effect),
       channelCount_(std::clamp(channelCount, 1, dsp::kMaxChannels)),
       sampleRate_(sampleRate),
-      settings_(DefaultSettings()) {}
+      settings_(DefaultSettings()) {
+  state_.restartHistoriesOnRedesign = false;
+}
 
 void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint32_t frameCount) {
   uint32_t done = 0;
@@ -31,23 +29,23 @@ void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint
     // each runs without a channel count to look up and vectorises.
     if (channelCount_ == 1) {
       const float* in = inputs[0] + done;
-      for (int32_t f = 0; f < frames; ++f) block_[f] = Pcm16FromReal(in[f]);
+      for (int32_t f = 0; f < frames; ++f) block_[f] = PcmFromReal<24>(in[f]);
       ProcessBlock(frames);
       float* out = outputs[0] + done;
-      for (int32_t f = 0; f < frames; ++f) out[f] = FloatFromPcm16(block_[f]);
+      for (int32_t f = 0; f < frames; ++f) out[f] = FloatFromPcm24(block_[f]);
     } else {
       const float* left = inputs[0] + done;
       const float* right = inputs[1] + done;
       for (int32_t f = 0; f < frames; ++f) {
-        block_[2 * f] = Pcm16FromReal(left[f]);
-        block_[2 * f + 1] = Pcm16FromReal(right[f]);
+        block_[2 * f] = PcmFromReal<24>(left[f]);
+        block_[2 * f + 1] = PcmFromReal<24>(right[f]);
       }
       ProcessBlock(frames);
       float* outLeft = outputs[0] + done;
       float* outRight = outputs[1] + done;
       for (int32_t f = 0; f < frames; ++f) {
-        outLeft[f] = FloatFromPcm16(block_[2 * f]);
-        outRight[f] = FloatFromPcm16(block_[2 * f + 1]);
+        outLeft[f] = FloatFromPcm24(block_[2 * f]);
+        outRight[f] = FloatFromPcm24(block_[2 * f + 1]);
       }
     }
     done += static_cast<uint32_t>(frames);
@@ -57,13 +55,13 @@ void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint
 void EngineInstance::ProcessBlock(int32_t frameCount) {
   switch (effect_) {
     case Effect::kBassBoost:
-      dsp::BassBoostProcess(state_, {settings_.frequencyHz, settings_.gainDb}, block_, frameCount,
-                            channelCount_, kBitsPerSample, sampleRate_);
+      dsp::BassBoostProcess24(state_, {settings_.frequencyHz, settings_.gainDb}, block_,
+                              frameCount, channelCount_, sampleRate_);
       break;
     case Effect::kVariableFilters:
-      dsp::VariableFiltersProcess(
+      dsp::VariableFiltersProcess24(
           state_, {settings_.frequencyHz, settings_.gainDb, settings_.type, settings_.q}, block_,
-          frameCount, channelCount_, kBitsPerSample, sampleRate_);
+          frameCount, channelCount_, sampleRate_);
       break;
   }
 }

@@ -3,13 +3,16 @@
 namespace sonquet::dsp {
 
 void StoreDesign(BiquadState& state, const BiquadDesign& design) {
+  const bool lastStable = state.recursionStable;
   state.a1 = ToQ24(design.a1);
   state.a2 = ToQ24(design.a2);
   state.b0 = ToQ24(design.b0);
   state.b1 = ToQ24(design.b1);
   state.b2 = ToQ24(design.b2);
   state.recursionStable = IsStableRecursion(state.a1, state.a2);
-  ClearHistories(state);
+  if (state.restartHistoriesOnRedesign || !lastStable || !state.recursionStable) {
+    ClearHistories(state);
+  }
 }
 
 void ClearHistories(BiquadState& state) {

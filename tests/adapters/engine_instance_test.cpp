@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "signals.h"
-#include "sonquet/adapters/pcm16.h"
+#include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
 
@@ -29,28 +29,42 @@ const InstanceCase kCases[] = {
 };
 constexpr int32_t kFrames = 3000;
 
-// The player's path on 16-bit interleaved samples, with a state of its own.
-std::vector<int16_t> ReferenceRun(const InstanceCase& c, std::vector<int16_t> samples) {
+// The engine's 24-bit path on interleaved samples, with a state of its own
+// that keeps its histories across designs, as the plug-ins' does.
+std::vector<int32_t> ReferenceRun(const InstanceCase& c, std::vector<int32_t> samples) {
   dsp::BiquadState state;
+  state.restartHistoriesOnRedesign = false;
   if (c.effect == Effect::kBassBoost) {
-    dsp::BassBoostProcess(state, {c.settings.frequencyHz, c.settings.gainDb}, samples.data(),
-                          kFrames, c.channels, 16, c.sampleRate);
+    dsp::BassBoostProcess24(state, {c.settings.frequencyHz, c.settings.gainDb}, samples.data(),
+                            kFrames, c.channels, c.sampleRate);
   } else {
-    dsp::VariableFiltersProcess(
+    dsp::VariableFiltersProcess24(
         state, {c.settings.frequencyHz, c.settings.gainDb, c.settings.type, c.settings.q},
-        samples.data(), kFrames, c.channels, 16, c.sampleRate);
+        samples.data(), kFrames, c.channels, c.sampleRate);
   }
   return samples;
 }
 
+// 16-bit noise at 24 bits, with low bits of its own: no 16-bit path could
+// give the same output.
+std::vector<int32_t> WideNoise(size_t count, uint32_t seed) {
+  std::vector<int32_t> wide;
+  uint32_t low = seed;
+  for (const int16_t s : test::Noise(count, seed)) {
+    low = low * 1664525u + 1013904223u;
+    wide.push_back(s * 256 + static_cast<int32_t>(low >> 24));
+  }
+  return wide;
+}
+
 using Planar = std::vector<std::vector<float>>;
 
-Planar Deinterleave(const std::vector<int16_t>& samples, int32_t channels) {
+Planar Deinterleave(const std::vector<int32_t>& samples, int32_t channels) {
   Planar planar(static_cast<size_t>(channels), std::vector<float>(kFrames));
   for (int32_t f = 0; f < kFrames; ++f) {
     for (int32_t c = 0; c < channels; ++c) {
       planar[static_cast<size_t>(c)][static_cast<size_t>(f)] =
-          FloatFromPcm16(samples[static_cast<size_t>(f * channels + c)]);
+          FloatFromPcm24(samples[static_cast<size_t>(f * channels + c)]);
     }
   }
   return planar;
@@ -77,12 +91,12 @@ Planar InstanceRun(const InstanceCase& c, const Planar& input) {
   return output;
 }
 
-TEST(EngineInstanceTest, InstancesOnThreadsGiveThePlayersOutputEach) {
+TEST(EngineInstanceTest, InstancesOnThreadsGiveTheEnginesOutputEach) {
   std::vector<Planar> inputs;
   std::vector<Planar> expected;
   for (const InstanceCase& c : kCases) {
-    const std::vector<int16_t> noise =
-        test::Noise(static_cast<size_t>(kFrames * c.channels), static_cast<uint32_t>(c.sampleRate));
+    const std::vector<int32_t> noise =
+        WideNoise(static_cast<size_t>(kFrames * c.channels), static_cast<uint32_t>(c.sampleRate));
     inputs.push_back(Deinterleave(noise, c.channels));
     expected.push_back(Deinterleave(ReferenceRun(c, noise), c.channels));
   }
@@ -103,17 +117,25 @@ TEST(EngineInstanceTest, InstancesOnThreadsGiveThePlayersOutputEach) {
   }
 }
 
+// The histories run on into the new design: the reference's state keeps
+// them too, and one that restarts them gives other samples.
 TEST(EngineInstanceTest, NewSettingsRedesignAtTheNextRun) {
-  const std::vector<int16_t> noise = test::Noise(kFrames, 7);
+  const std::vector<int32_t> noise = WideNoise(kFrames, 7);
   const Planar input = Deinterleave(noise, 1);
   const dsp::VariableFiltersParams first{500, 9, 1, 1.0};
   const dsp::VariableFiltersParams second{4000, -6, 6, 0.5};
 
-  std::vector<int16_t> reference = noise;
+  std::vector<int32_t> reference = noise;
   dsp::BiquadState state;
-  dsp::VariableFiltersProcess(state, first, reference.data(), 1000, 1, 16, 44100);
-  dsp::VariableFiltersProcess(state, second, reference.data() + 1000, kFrames - 1000, 1, 16,
-                              44100);
+  state.restartHistoriesOnRedesign = false;
+  dsp::VariableFiltersProcess24(state, first, reference.data(), 1000, 1, 44100);
+  dsp::VariableFiltersProcess24(state, second, reference.data() + 1000, kFrames - 1000, 1, 44100);
+  std::vector<int32_t> restarted = noise;
+  dsp::BiquadState restarting;
+  dsp::VariableFiltersProcess24(restarting, first, restarted.data(), 1000, 1, 44100);
+  dsp::VariableFiltersProcess24(restarting, second, restarted.data() + 1000, kFrames - 1000, 1,
+                                44100);
+  ASSERT_NE(restarted, reference);
 
   EngineInstance instance(Effect::kVariableFilters, 1, 44100);
   std::vector<float> output(kFrames);

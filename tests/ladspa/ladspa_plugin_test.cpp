@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exported_symbols.h"
-#include "peaking_reference.h"
+#include "plugin_reference.h"
 #include "signals.h"
 #include "sonquet/dsp/variable_filters.h"
 
@@ -68,8 +68,8 @@ TEST_F(LadspaPluginTest, RefusesRatesTheEngineCannotRunAt) {
 }
 
 // Variable Filters mono, in place, with its controls moved between runs:
-// each run designs from the controls it finds, as the player's next
-// process call does; a NaN control runs at the port's default.
+// each run designs from the controls it finds, the histories running on;
+// a NaN control runs at the port's default.
 TEST_F(LadspaPluginTest, AMovedControlRedesignsAtTheNextRun) {
   constexpr int32_t kRate = 48000;
   constexpr int32_t kPiece = 1500;
@@ -78,8 +78,7 @@ TEST_F(LadspaPluginTest, AMovedControlRedesignsAtTheNextRun) {
   ASSERT_NE(instance, nullptr);
 
   const std::vector<int16_t> noise = test::Noise(3 * kPiece, 3);
-  std::vector<float> samples(noise.size());
-  for (size_t i = 0; i < noise.size(); ++i) samples[i] = static_cast<float>(noise[i]) / 32768.0f;
+  std::vector<float> samples = test::FloatsOf(noise);
   float frequency = 0;
   float gain = 0;
   float type = 0;
@@ -87,11 +86,9 @@ TEST_F(LadspaPluginTest, AMovedControlRedesignsAtTheNextRun) {
   float* controls[] = {&frequency, &gain, &type, &q};
   for (unsigned long port = 0; port < 4; ++port) descriptor->connect_port(instance, 2 + port, controls[port]);
 
-  const dsp::VariableFiltersParams settings[] = {
+  const std::vector<dsp::VariableFiltersParams> settings = {
       {800, 9, 3, 2.0}, {5000, -12, 2, 0.7}, {60, 12, 7, 1.0}};
   const float controlValues[][4] = {{800, 9, 3, 2}, {5000, -12, 2, 0.7f}, {60, 12, 7, NAN}};
-  std::vector<int16_t> reference = noise;
-  dsp::BiquadState state;
   for (int32_t piece = 0; piece < 3; ++piece) {
     frequency = controlValues[piece][0];
     gain = controlValues[piece][1];
@@ -101,16 +98,11 @@ TEST_F(LadspaPluginTest, AMovedControlRedesignsAtTheNextRun) {
     descriptor->connect_port(instance, 0, data);
     descriptor->connect_port(instance, 1, data);
     descriptor->run(instance, kPiece);
-    dsp::VariableFiltersProcess(state, settings[piece], reference.data() + piece * kPiece, kPiece,
-                                1, 16, kRate);
   }
   descriptor->cleanup(instance);
 
-  for (size_t i = 0; i < samples.size(); ++i) {
-    ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
-  }
+  EXPECT_EQ(test::Pcm24Of(samples), test::VariableFiltersPieces(noise, settings, kPiece, kRate));
 }
-
 
 // A host that sets Q to the port's lower bound gets that Q's filter, not the
 // Q 1 the design falls back to below 0.1 (10 stored hundredths load as
@@ -126,8 +118,7 @@ TEST_F(LadspaPluginTest, TheLowestQDesignsAsTheQItNames) {
   LADSPA_Handle instance = descriptor->instantiate(descriptor, kRate);
   ASSERT_NE(instance, nullptr);
   const std::vector<int16_t> noise = test::Noise(4000, 5);
-  std::vector<float> samples(noise.size());
-  for (size_t i = 0; i < noise.size(); ++i) samples[i] = static_cast<float>(noise[i]) / 32768.0f;
+  std::vector<float> samples = test::FloatsOf(noise);
   float controls[] = {1000, 6, 7, lowest};  // peaking, where Q shapes everything
   for (unsigned long port = 0; port < 4; ++port) {
     descriptor->connect_port(instance, 2 + port, &controls[port]);
@@ -137,11 +128,9 @@ TEST_F(LadspaPluginTest, TheLowestQDesignsAsTheQItNames) {
   descriptor->run(instance, samples.size());
   descriptor->cleanup(instance);
 
-  const std::vector<int16_t> reference = test::PeakingAt(noise, test::kLowestLoadedQ, kRate);
+  const std::vector<int32_t> reference = test::PeakingAt(noise, test::kLowestLoadedQ, kRate);
   ASSERT_NE(reference, test::PeakingAt(noise, 1.0, kRate));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
-  }
+  EXPECT_EQ(test::Pcm24Of(samples), reference);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "exported_symbols.h"
-#include "peaking_reference.h"
+#include "plugin_reference.h"
 #include "signals.h"
 #include "sonquet/dsp/variable_filters.h"
 
@@ -72,8 +72,8 @@ TEST_F(Lv2PluginTest, RefusesRatesTheEngineCannotRunAt) {
 }
 
 // Variable Filters mono, in place, with its controls moved between runs:
-// each run designs from the controls it finds, as the player's next
-// process call does; a NaN control runs at the port's default.
+// each run designs from the controls it finds, the histories running on;
+// a NaN control runs at the port's default.
 TEST_F(Lv2PluginTest, AMovedControlRedesignsAtTheNextRun) {
   constexpr int32_t kRate = 48000;
   constexpr int32_t kPiece = 1500;
@@ -82,30 +82,23 @@ TEST_F(Lv2PluginTest, AMovedControlRedesignsAtTheNextRun) {
   ASSERT_NE(instance, nullptr);
 
   const std::vector<int16_t> noise = test::Noise(3 * kPiece, 3);
-  std::vector<float> samples(noise.size());
-  for (size_t i = 0; i < noise.size(); ++i) samples[i] = static_cast<float>(noise[i]) / 32768.0f;
+  std::vector<float> samples = test::FloatsOf(noise);
   float controls[4] = {};
   for (uint32_t port = 0; port < 4; ++port) descriptor->connect_port(instance, 2 + port, &controls[port]);
 
-  const dsp::VariableFiltersParams settings[] = {
+  const std::vector<dsp::VariableFiltersParams> settings = {
       {800, 9, 3, 2.0}, {5000, -12, 2, 0.7}, {60, 12, 7, 1.0}};
   const float controlValues[][4] = {{800, 9, 3, 2}, {5000, -12, 2, 0.7f}, {60, 12, 7, NAN}};
-  std::vector<int16_t> reference = noise;
-  dsp::BiquadState state;
   for (int32_t piece = 0; piece < 3; ++piece) {
     for (int control = 0; control < 4; ++control) controls[control] = controlValues[piece][control];
     float* data = samples.data() + piece * kPiece;
     descriptor->connect_port(instance, 0, data);
     descriptor->connect_port(instance, 1, data);
     descriptor->run(instance, kPiece);
-    dsp::VariableFiltersProcess(state, settings[piece], reference.data() + piece * kPiece, kPiece,
-                                1, 16, kRate);
   }
   descriptor->cleanup(instance);
 
-  for (size_t i = 0; i < samples.size(); ++i) {
-    ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
-  }
+  EXPECT_EQ(test::Pcm24Of(samples), test::VariableFiltersPieces(noise, settings, kPiece, kRate));
 }
 
 // The shipped sonquet.ttl.
@@ -208,8 +201,7 @@ TEST_F(Lv2PluginTest, TheLowestQDesignsAsTheQItNames) {
   LV2_Handle instance = descriptor->instantiate(descriptor, kRate, "", nullptr);
   ASSERT_NE(instance, nullptr);
   const std::vector<int16_t> noise = test::Noise(4000, 5);
-  std::vector<float> samples(noise.size());
-  for (size_t i = 0; i < noise.size(); ++i) samples[i] = static_cast<float>(noise[i]) / 32768.0f;
+  std::vector<float> samples = test::FloatsOf(noise);
   float controls[] = {1000, 6, 7, static_cast<float>(lowest)};  // peaking: Q shapes everything
   for (uint32_t port = 0; port < 4; ++port) descriptor->connect_port(instance, 2 + port, &controls[port]);
   descriptor->connect_port(instance, 0, samples.data());
@@ -217,11 +209,9 @@ TEST_F(Lv2PluginTest, TheLowestQDesignsAsTheQItNames) {
   descriptor->run(instance, static_cast<uint32_t>(samples.size()));
   descriptor->cleanup(instance);
 
-  const std::vector<int16_t> reference = test::PeakingAt(noise, test::kLowestLoadedQ, kRate);
+  const std::vector<int32_t> reference = test::PeakingAt(noise, test::kLowestLoadedQ, kRate);
   ASSERT_NE(reference, test::PeakingAt(noise, 1.0, kRate));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    ASSERT_EQ(samples[i] * 32768.0f, reference[i]) << "sample " << i;
-  }
+  EXPECT_EQ(test::Pcm24Of(samples), reference);
 }
 
 }  // namespace

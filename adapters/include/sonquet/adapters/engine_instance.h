@@ -22,8 +22,10 @@ class EngineInstance {
   int32_t channelCount() const { return channelCount_; }
 
   // Filters frameCount frames: inputs[c] to outputs[c] for each channel,
-  // through 16-bit (pcm16.h). An output may be its own input. Audio thread:
-  // no allocation, no lock, no system call.
+  // through the engine's 24-bit path (PcmFromReal<24> in, y / 2^23 out). An
+  // output may be its own input. A new design keeps the histories of a
+  // stable one, so a moved control does not click. Audio thread: no
+  // allocation, no lock, no system call.
   void Run(const float* const* inputs, float* const* outputs, uint32_t frameCount);
 
  private:
@@ -35,7 +37,7 @@ class EngineInstance {
   EffectSettings settings_;
   dsp::BiquadState state_;
   // Interleaved, channel 0 first within a frame.
-  int16_t block_[dsp::kBlockFrames * dsp::kMaxChannels] = {};
+  int32_t block_[dsp::kBlockFrames * dsp::kMaxChannels] = {};
 };
 
 }  // namespace sonquet::adapters

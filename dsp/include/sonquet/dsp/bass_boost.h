@@ -13,9 +13,10 @@ struct BassBoostParams {
 
 // Filters interleaved 16-bit mono or stereo frames in place through the low
 // shelf, redesigning first when this module did not design last or the rate,
-// frequency or gain changed (then the histories restart from zero). Any
-// other format is left untouched, and so is every buffer while the design's
-// recursion is not stable (most corners at or above half the rate give one).
+// frequency or gain changed (then the histories restart from zero, unless
+// the state keeps them: StoreDesign). Any other format is left untouched, and
+// so is every buffer while the design's recursion is not stable (most corners
+// at or above half the rate give one).
 // Returns frameCount, or 0 for a supported format with frameCount <= 0.
 // Audio thread: no allocation, no lock, no system call.
 int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* samples,

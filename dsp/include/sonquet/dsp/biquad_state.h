@@ -25,6 +25,11 @@ struct BiquadState {
   // y term leave the samples as they are: the recursion would grow without
   // bound and turn any input into full-scale noise.
   bool recursionStable = true;
+  // Whether every new design restarts the histories from zero, as the player
+  // does. Cleared by the plug-ins, whose controls a host moves while audio
+  // runs: a stable design then hands its histories to a stable successor,
+  // so moving a control does not click.
+  bool restartHistoriesOnRedesign = true;
 
   // Per channel, at 24-bit scale: a 16-bit sample x 256, a 24-bit one as it
   // is. y holds the filter result before the written sample is limited.

@@ -19,8 +19,10 @@ constexpr bool IsStableRecursion(int32_t a1, int32_t a2) {
   return wideA2 < one && -wideA2 < one && wideA1 < one + wideA2 && -wideA1 < one + wideA2;
 }
 
-// Writes the Q24 words of a design into the state, decides whether its
-// recursion is stable and zeroes the histories.
+// Writes the Q24 words of a design into the state and decides whether its
+// recursion is stable. Zeroes the histories unless the state keeps them
+// across designs and both this design and the last are stable: those of an
+// unstable one were left behind when its buffers started passing through.
 void StoreDesign(BiquadState& state, const BiquadDesign& design);
 
 // Zeroes x1, x2, y1, y2 and e of both channels.

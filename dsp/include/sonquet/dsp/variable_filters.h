@@ -15,10 +15,11 @@ struct VariableFiltersParams {
 
 // Filters interleaved 16-bit mono or stereo frames in place through the
 // chosen response, redesigning first when this module did not design last or
-// any parameter or the rate changed (then the histories restart from zero).
-// Any other format is left untouched, and so is every buffer while a type
-// with a recursion has a design whose recursion is not stable (most corners
-// at or above half the rate give one). Returns frameCount, or 0 for a
+// any parameter or the rate changed (then the histories restart from zero,
+// unless the state keeps them: StoreDesign). Any other format is left
+// untouched, and so is every buffer while a type with a recursion has a
+// design whose recursion is not stable (most corners at or above half the
+// rate give one). Returns frameCount, or 0 for a
 // supported format with frameCount <= 0.
 // Audio thread: no allocation, no lock, no system call.
 int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& params,

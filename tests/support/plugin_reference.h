@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "sonquet/dsp/variable_filters.h"
+
+// What the plug-ins must give, from the engine's 24-bit path, for tests that
+// drive them through their entry points.
+
+namespace sonquet::test {
+
+// The Q the lowest stored value, 11 hundredths, loads to: the lowest a front
+// end offers, and the lowest the design does not replace with Q 1.
+inline const double kLowestLoadedQ = static_cast<double>(11.0f * 0.01f);
+
+// 16-bit samples as a float host holds them, s / 32768: at 24 bits s x 256.
+inline std::vector<float> FloatsOf(const std::vector<int16_t>& samples) {
+  std::vector<float> floats;
+  for (const int16_t s : samples) floats.push_back(static_cast<float>(s) / 32768.0f);
+  return floats;
+}
+
+inline std::vector<int32_t> Pcm24Of(const std::vector<int16_t>& samples) {
+  std::vector<int32_t> wide;
+  for (const int16_t s : samples) wide.push_back(s * 256);
+  return wide;
+}
+
+// A plug-in's float output as the 24-bit samples it holds exactly.
+inline std::vector<int32_t> Pcm24Of(const std::vector<float>& samples) {
+  std::vector<int32_t> wide;
+  for (const float s : samples) wide.push_back(static_cast<int32_t>(s * 8388608.0f));
+  return wide;
+}
+
+// Mono `input` through Variable Filters at 24 bits, `settings[i]` for
+// `piece` frames each, on one state that keeps its histories across
+// designs, as a plug-in's does.
+inline std::vector<int32_t> VariableFiltersPieces(
+    const std::vector<int16_t>& input, const std::vector<dsp::VariableFiltersParams>& settings,
+    int32_t piece, int32_t rate) {
+  std::vector<int32_t> output = Pcm24Of(input);
+  dsp::BiquadState state;
+  state.restartHistoriesOnRedesign = false;
+  for (size_t i = 0; i < settings.size(); ++i) {
+    dsp::VariableFiltersProcess24(state, settings[i], output.data() + i * piece, piece, 1, rate);
+  }
+  return output;
+}
+
+// Mono 16-bit `input` through a 1 kHz, +6 dB peaking filter of Q `q`, where
+// Q shapes the whole response.
+inline std::vector<int32_t> PeakingAt(const std::vector<int16_t>& input, double q, int32_t rate) {
+  return VariableFiltersPieces(input, {{1000, 6, 7, q}}, static_cast<int32_t>(input.size()), rate);
+}
+
+}  // namespace sonquet::test
