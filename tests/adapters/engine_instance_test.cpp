@@ -28,6 +28,7 @@ const InstanceCase kCases[] = {
     {Effect::kVariableFilters, 2, 8000, {21932, 12, 5, 1.0}},  // unstable: passes through
 };
 constexpr int32_t kFrames = 3000;
+constexpr int32_t kAmplitude = 5000000;  // 24-bit noise: every bit below 16 busy
 
 // The engine's 24-bit path on interleaved samples, with a state of its own
 // that keeps its histories across designs, as the plug-ins' does.
@@ -43,18 +44,6 @@ std::vector<int32_t> ReferenceRun(const InstanceCase& c, std::vector<int32_t> sa
         samples.data(), kFrames, c.channels, c.sampleRate);
   }
   return samples;
-}
-
-// 16-bit noise at 24 bits, with low bits of its own: no 16-bit path could
-// give the same output.
-std::vector<int32_t> WideNoise(size_t count, uint32_t seed) {
-  std::vector<int32_t> wide;
-  uint32_t low = seed;
-  for (const int16_t s : test::Noise(count, seed)) {
-    low = low * 1664525u + 1013904223u;
-    wide.push_back(s * 256 + static_cast<int32_t>(low >> 24));
-  }
-  return wide;
 }
 
 using Planar = std::vector<std::vector<float>>;
@@ -96,7 +85,8 @@ TEST(EngineInstanceTest, InstancesOnThreadsGiveTheEnginesOutputEach) {
   std::vector<Planar> expected;
   for (const InstanceCase& c : kCases) {
     const std::vector<int32_t> noise =
-        WideNoise(static_cast<size_t>(kFrames * c.channels), static_cast<uint32_t>(c.sampleRate));
+        test::Noise24(static_cast<size_t>(kFrames * c.channels),
+                      static_cast<uint32_t>(c.sampleRate), kAmplitude);
     inputs.push_back(Deinterleave(noise, c.channels));
     expected.push_back(Deinterleave(ReferenceRun(c, noise), c.channels));
   }
@@ -120,7 +110,7 @@ TEST(EngineInstanceTest, InstancesOnThreadsGiveTheEnginesOutputEach) {
 // The histories run on into the new design: the reference's state keeps
 // them too, and one that restarts them gives other samples.
 TEST(EngineInstanceTest, NewSettingsRedesignAtTheNextRun) {
-  const std::vector<int32_t> noise = WideNoise(kFrames, 7);
+  const std::vector<int32_t> noise = test::Noise24(kFrames, 7, kAmplitude);
   const Planar input = Deinterleave(noise, 1);
   const dsp::VariableFiltersParams first{500, 9, 1, 1.0};
   const dsp::VariableFiltersParams second{4000, -6, 6, 0.5};

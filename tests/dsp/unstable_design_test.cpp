@@ -3,7 +3,9 @@
 // full-scale noise; every other design filters as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
@@ -162,6 +164,45 @@ TEST(UnstableDesign, AStableDesignAfterAnUnstableOneFiltersFromClearedHistories)
     Process(fresh, type, 1000, 8000, expected);
     EXPECT_EQ(actual, expected);
     EXPECT_NE(actual, test::Noise(300, 4));
+  }
+}
+
+// A state that keeps its histories across designs (the plug-ins') hands
+// them from one stable design to the next; those an unstable design left
+// behind, or that would meet one, are cleared as the player clears all.
+TEST(UnstableDesign, KeptHistoriesRunOnOnlyFromAStableDesignToAStableOne) {
+  const BiquadDesign stable{-1.0, 0.5, 0.25, 0.5, 0.25};
+  const BiquadDesign unstable{-1.0, 1.5, 0.25, 0.5, 0.25};
+  struct Case {
+    bool restart;
+    const BiquadDesign& from;
+    const BiquadDesign& to;
+    bool kept;
+  };
+  const Case cases[] = {
+      {true, stable, stable, false},
+      {false, stable, stable, true},
+      {false, stable, unstable, false},
+      {false, unstable, stable, false},
+  };
+  for (const Case& c : cases) {
+    BiquadState state;
+    state.restartHistoriesOnRedesign = c.restart;
+    StoreDesign(state, c.from);
+    for (int ch = 0; ch < kMaxChannels; ++ch) {
+      state.x1[ch] = 1 + ch;
+      state.x2[ch] = 2 + ch;
+      state.y1[ch] = 3 + ch;
+      state.y2[ch] = 4 + ch;
+      state.e[ch] = 5 + ch;
+    }
+    StoreDesign(state, c.to);
+    const int32_t all[] = {state.x1[0], state.x2[0], state.y1[0], state.y2[0], state.e[0],
+                           state.x1[1], state.x2[1], state.y1[1], state.y2[1], state.e[1]};
+    const int32_t kept[] = {1, 2, 3, 4, 5, 2, 3, 4, 5, 6};
+    const int32_t cleared[std::size(kept)] = {};
+    EXPECT_TRUE(std::equal(std::begin(all), std::end(all), c.kept ? kept : cleared))
+        << "restart " << c.restart << ", kept expected " << c.kept;
   }
 }
 
