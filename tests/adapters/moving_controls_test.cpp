@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "sonquet/adapters/ported_instance.h"
@@ -50,7 +51,8 @@ std::vector<int64_t> Ramp(const Move& move, double start, double end) {
   for (uint32_t c = 0; c < layout.controlCount; ++c) instance.ConnectPort(2 + c, &controls[c]);
   std::vector<float> samples(kFrames);
   for (uint32_t f = 0; f < kFrames; ++f) {
-    samples[f] = static_cast<float>(0.125 * std::sin(2 * M_PI * move.toneHz * f / kRate));
+    const double phase = 2 * std::numbers::pi * move.toneHz * f / kRate;
+    samples[f] = static_cast<float>(0.125 * std::sin(phase));
   }
   for (uint32_t first = 0; first < kFrames; first += kBlock) {
     const double way = start + (end - start) * first / (kFrames - kBlock);
