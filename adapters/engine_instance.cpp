@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sonquet/adapters/pcm16.h"
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
@@ -25,29 +24,16 @@ void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint
                                ? static_cast<int32_t>(remaining)
                                : dsp::kBlockFrames;
     // Every input of the block is read before any output is written: an
-    // output may share its buffer with an input. One loop per layout, so
-    // each runs without a channel count to look up and vectorises.
-    if (channelCount_ == 1) {
-      const float* in = inputs[0] + done;
-      for (int32_t f = 0; f < frames; ++f) block_[f] = PcmFromReal<24>(in[f]);
-      ProcessBlock(frames);
-      float* out = outputs[0] + done;
-      for (int32_t f = 0; f < frames; ++f) out[f] = FloatFromPcm24(block_[f]);
-    } else {
-      const float* left = inputs[0] + done;
-      const float* right = inputs[1] + done;
-      for (int32_t f = 0; f < frames; ++f) {
-        block_[2 * f] = PcmFromReal<24>(left[f]);
-        block_[2 * f + 1] = PcmFromReal<24>(right[f]);
-      }
-      ProcessBlock(frames);
-      float* outLeft = outputs[0] + done;
-      float* outRight = outputs[1] + done;
-      for (int32_t f = 0; f < frames; ++f) {
-        outLeft[f] = FloatFromPcm24(block_[2 * f]);
-        outRight[f] = FloatFromPcm24(block_[2 * f + 1]);
-      }
+    // output may share its buffer with an input.
+    const float* in[dsp::kMaxChannels] = {inputs[0] + done, nullptr};
+    float* out[dsp::kMaxChannels] = {outputs[0] + done, nullptr};
+    if (channelCount_ == 2) {
+      in[1] = inputs[1] + done;
+      out[1] = outputs[1] + done;
     }
+    Pcm24FromFloats(in, channelCount_, block_, frames);
+    ProcessBlock(frames);
+    FloatsFromPcm24(block_, channelCount_, out, frames);
     done += static_cast<uint32_t>(frames);
   }
 }

@@ -2,27 +2,36 @@
 
 #include <emmintrin.h>
 
+#include <type_traits>
+
 namespace sonquet::dsp::detail {
 
 namespace {
 
 static_assert(sizeof(Word) == sizeof(int64_t));
 
-// In the vector lanes x is held as x + 2^23 = (sample + 2^15) x 256, which
-// lies in [0, 2^24): PMULUDQ multiplies the unsigned 32-bit values at dwords 0
-// and 2 (the others are never read).
-constexpr int kInputOffsetShift = 23;
-constexpr int64_t kInputOffset = int64_t{1} << kInputOffsetShift;
+template <class Sample>
+using FormatOf = std::conditional_t<std::is_same_v<Sample, int16_t>, Pcm16, Pcm24>;
+
+// In the vector lanes x is held offset, never negative: PMULUDQ multiplies the
+// unsigned 32-bit values at dwords 0 and 2 (the others are never read). At 16
+// bits x + 2^23 = (sample + 2^15) x 256, in [0, 2^24); at 24 bits x + 2^31,
+// the sample's sign bit flipped, in [0, 2^32) for any 32-bit sample.
+template <class Format>
+constexpr int kInputOffsetShift = std::is_same_v<Format, Pcm16> ? 23 : 31;
+template <class Format>
+constexpr int64_t kInputOffset = int64_t{1} << kInputOffsetShift<Format>;
 
 // The feed-forward sum b0 x + b1 x1 + b2 x2 is formed as
-// +-|b0| x' +-|b1| x1' +-|b2| x2' - 2^23 (b0 + b1 + b2), modulo 2^64, with
-// x' = x + 2^23: each product is one PMULUDQ (|b| is at most 2^31) and the
+// +-|b0| x' +-|b1| x1' +-|b2| x2' - 2^n (b0 + b1 + b2), modulo 2^64, with
+// x' = x + 2^n: each product is one PMULUDQ (|b| is at most 2^31) and the
 // signs, fixed for a pass, select adds or subtracts at compile time.
 struct FeedForwardTaps {
   __m128i magnitude[3];
   __m128i constant;
 };
 
+template <class Format>
 FeedForwardTaps MakeTaps(const FiveTermWords& words) {
   const int64_t b[3] = {words.b0, words.b1, words.b2};
   FeedForwardTaps taps;
@@ -31,7 +40,7 @@ FeedForwardTaps MakeTaps(const FiveTermWords& words) {
     const uint64_t bits = static_cast<uint64_t>(b[k]);
     const uint64_t magnitude = b[k] < 0 ? 0 - bits : bits;
     taps.magnitude[k] = _mm_set1_epi64x(static_cast<long long>(magnitude));
-    constant -= bits << kInputOffsetShift;
+    constant -= bits << kInputOffsetShift<Format>;
   }
   taps.constant = _mm_set1_epi64x(static_cast<long long>(constant));
   return taps;
@@ -63,6 +72,11 @@ template <int kSigns>
   return _mm_slli_epi32(_mm_unpacklo_epi16(unsigned16, _mm_setzero_si128()), kSampleShift);
 }
 
+[[gnu::always_inline]] inline __m128i LoadOffsetInputs(const int32_t* samples) {
+  const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
+  return _mm_xor_si128(raw, _mm_set1_epi32(INT32_MIN));  // sample + 2^31
+}
+
 // Lanes (dwords i and j of v); every product gets its own, so none is copied.
 template <int i, int j>
 [[gnu::always_inline]] inline __m128i Lanes(__m128i v) {
@@ -70,11 +84,11 @@ template <int i, int j>
 }
 
 // The dwords before a round: offset x of the two frames before the pass.
+template <class Format>
 inline __m128i OffsetDwords(Word d0, Word d1, Word d2, Word d3) {
-  return _mm_set_epi32(static_cast<int32_t>(d3 + kInputOffset),
-                       static_cast<int32_t>(d2 + kInputOffset),
-                       static_cast<int32_t>(d1 + kInputOffset),
-                       static_cast<int32_t>(d0 + kInputOffset));
+  constexpr int64_t offset = kInputOffset<Format>;
+  return _mm_set_epi32(static_cast<int32_t>(d3 + offset), static_cast<int32_t>(d2 + offset),
+                       static_cast<int32_t>(d1 + offset), static_cast<int32_t>(d0 + offset));
 }
 
 // The recursion, with the a words negated for the pass so the sum is all
@@ -125,9 +139,10 @@ inline uint64_t ScalarFeedForward(const FiveTermWords& w, Word x, Word x1, Word 
 
 // x of frame `frame` on `channel`: from the samples, or from the history for
 // the two frames before the pass.
-inline Word InputAt(const int16_t* samples, const History& h, int channels, int channel,
+template <class Sample>
+inline Word InputAt(const Sample* samples, const History& h, int channels, int channel,
                     int32_t frame) {
-  if (frame >= 0) return static_cast<Word>(samples[frame * channels + channel]) << kSampleShift;
+  if (frame >= 0) return FormatOf<Sample>::In(samples[frame * channels + channel]);
   return frame == -1 ? h.x1 : h.x2;
 }
 
@@ -152,6 +167,23 @@ void WriteSamples(const uint64_t* ys, int16_t* samples, int32_t count) {
                                      _mm_srai_epi32(LowWords(ys + i + 4), kSampleShift)));
   }
   for (; i < count; ++i) samples[i] = Pcm16::Out(static_cast<Word>(ys[i]));
+}
+
+// The same at 24 bits: y limited to [-2^23, 2^23 - 1] as Pcm24::Out does, by
+// compares and masks (SSE2 has no 32-bit min or max).
+void WriteSamples(const uint64_t* ys, int32_t* samples, int32_t count) {
+  const __m128i low = _mm_set1_epi32(static_cast<int32_t>(Pcm24::kMin));
+  const __m128i high = _mm_set1_epi32(static_cast<int32_t>(Pcm24::kMax));
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i y = LowWords(ys + i);
+    const __m128i above = _mm_cmpgt_epi32(y, high);
+    y = _mm_or_si128(_mm_andnot_si128(above, y), _mm_and_si128(above, high));
+    const __m128i below = _mm_cmpgt_epi32(low, y);
+    y = _mm_or_si128(_mm_andnot_si128(below, y), _mm_and_si128(below, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), y);
+  }
+  for (; i < count; ++i) samples[i] = Pcm24::Out(static_cast<Word>(ys[i]));
 }
 
 // Whether every y of a pass fitted 32 bits, noted as RunPass does on 64-bit
@@ -180,9 +212,9 @@ bool AllFit(const uint64_t* ys, int32_t count) {
 
 // Finishes an accepted pass: histories from its last two frames, then the
 // samples (the inputs are read first, they are overwritten).
-template <int kChannels>
+template <int kChannels, class Sample>
 void Accept(History (&history)[kChannels], const Word (&y1)[kChannels],
-            const Word (&y2)[kChannels], const uint64_t* ys, int16_t* samples, int32_t frames) {
+            const Word (&y2)[kChannels], const uint64_t* ys, Sample* samples, int32_t frames) {
   for (int ch = 0; ch < kChannels; ++ch) {
     const History before = history[ch];
     history[ch] = {InputAt(samples, before, kChannels, ch, frames - 1),
@@ -205,10 +237,11 @@ void Accept(History (&history)[kChannels], const Word (&y1)[kChannels],
 // feed-forward sum and then, written over it, its y (docs/performance.md).
 
 // Mono: four samples a round, lanes of consecutive samples.
-template <int kSigns>
+template <int kSigns, class Sample>
 bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
-                int16_t* samples, int32_t frames) {
-  const FeedForwardTaps taps = MakeTaps(words);
+                Sample* samples, int32_t frames) {
+  using Format = FormatOf<Sample>;
+  const FeedForwardTaps taps = MakeTaps<Format>(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames];
   FitRecord fit;
@@ -216,7 +249,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   Word y1 = h.y1;
   Word y2 = h.y2;
   uint64_t acc = CarriedAcc(e[0], y1);
-  __m128i earlier = OffsetDwords(0, 0, h.x2, h.x1);  // x of the round before, in dwords 2 and 3
+  __m128i earlier = OffsetDwords<Format>(0, 0, h.x2, h.x1);  // x of the round before, in dwords 2 and 3
   int32_t n = 0;
   for (; n + 4 <= frames; n += 4) {
     const __m128i now = LoadOffsetInputs(samples + n);
@@ -258,10 +291,11 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
 }
 
 // Stereo: two frames a round, lanes (left, right) of one frame.
-template <int kSigns>
+template <int kSigns, class Sample>
 bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
-                int16_t* samples, int32_t frames) {
-  const FeedForwardTaps taps = MakeTaps(words);
+                Sample* samples, int32_t frames) {
+  using Format = FormatOf<Sample>;
+  const FeedForwardTaps taps = MakeTaps<Format>(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames * 2];
   const History& left = history[0];
@@ -269,7 +303,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
   // Separate locals, not arrays, so they stay in registers.
   Word leftY1 = left.y1, leftY2 = left.y2, rightY1 = right.y1, rightY2 = right.y2;
   uint64_t leftAcc = CarriedAcc(e[0], leftY1), rightAcc = CarriedAcc(e[1], rightY1);
-  __m128i earlier = OffsetDwords(left.x2, right.x2, left.x1, right.x1);
+  __m128i earlier = OffsetDwords<Format>(left.x2, right.x2, left.x1, right.x1);
   int32_t n = 0;
   for (; n + 2 <= frames; n += 2) {
     const __m128i now = LoadOffsetInputs(samples + 2 * n);
@@ -311,9 +345,9 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
 }  // namespace
 
 // The sign pattern is chosen once per pass.
-template <int kChannels>
+template <int kChannels, class Sample>
 bool RunFiveTermPass(const FiveTermWords& words, History (&history)[kChannels],
-                     Word (&e)[kChannels], int16_t* samples, int32_t frames) {
+                     Word (&e)[kChannels], Sample* samples, int32_t frames) {
   switch (SignPattern(words)) {
     case 0: return SignedPass<0>(words, history, e, samples, frames);
     case 1: return SignedPass<1>(words, history, e, samples, frames);
@@ -326,8 +360,9 @@ bool RunFiveTermPass(const FiveTermWords& words, History (&history)[kChannels],
   }
 }
 
-template <Kernel k, int kChannels>
-bool RunVectorPass(const Coefficients& c, BiquadState& s, int16_t* samples, int32_t frames) {
+template <Kernel k, class Format, int kChannels>
+bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
+                   int32_t frames) {
   History h[kChannels];
   Word e[kChannels];
   for (int ch = 0; ch < kChannels; ++ch) {
@@ -342,16 +377,20 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, int16_t* samples, int3
   return true;
 }
 
-// Every recursive kernel, mono and stereo.
-#define SONQUET_VECTOR_PASS(kernel)                                                        \
-  template bool RunVectorPass<Kernel::kernel, 1>(const Coefficients&, BiquadState&, int16_t*, \
-                                                 int32_t);                                  \
-  template bool RunVectorPass<Kernel::kernel, 2>(const Coefficients&, BiquadState&, int16_t*, \
-                                                 int32_t);
+// Every recursive kernel, both formats, mono and stereo.
+#define SONQUET_VECTOR_PASS_OF(kernel, Format, channels)                                       \
+  template bool RunVectorPass<Kernel::kernel, Format, channels>(                               \
+      const Coefficients&, BiquadState&, Format::Sample*, int32_t);
+#define SONQUET_VECTOR_PASS(kernel)                \
+  SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 1)         \
+  SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 2)         \
+  SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 1)         \
+  SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 2)
 SONQUET_VECTOR_PASS(kFiveTerm)
 SONQUET_VECTOR_PASS(kSymmetric)
 SONQUET_VECTOR_PASS(kBandpass)
 SONQUET_VECTOR_PASS(kPeaking)
 #undef SONQUET_VECTOR_PASS
+#undef SONQUET_VECTOR_PASS_OF
 
 }  // namespace sonquet::dsp::detail

@@ -5,7 +5,7 @@
 
 // The x86-64 fast pass of the recursive kernels (vector_pass.cpp, which
 // dsp/CMakeLists.txt builds for x86-64 targets only, setting kHasVectorPass).
-// It must give exactly what RunPass<k, Pcm16, kChannels, false> in kernel.h
+// It must give exactly what RunPass<k, Format, kChannels, false> in kernel.h
 // gives: the same samples, histories and saved fractions when every y fitted
 // 32 bits, and a failure otherwise, leaving them all as they were so the pass
 // is redone by RunPass. tests/dsp/block_loop_test.cpp holds it to a plain

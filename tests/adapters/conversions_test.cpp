@@ -142,6 +142,61 @@ TEST(Pcm16Test, TheIntegersIgnoreTheFloatingPointState) {
   }
 }
 
+// The plug-ins convert whole blocks (SSE2 on x86): each sample as the scalar
+// functions give it under the default state, mono and stereo, in any state.
+TEST(Pcm24Test, BlocksConvertEverySampleAsTheScalarFunctionsInAnyState) {
+  std::vector<float> left = AwkwardFloats();
+  left.resize(left.size() / 4 * 4 + 3);  // and a tail that fills no vector
+  const std::vector<float> right(left.rbegin(), left.rend());
+  const auto frames = static_cast<int32_t>(left.size());
+  std::vector<int32_t> expected;
+  for (std::size_t f = 0; f < left.size(); ++f) {
+    expected.insert(expected.end(), {PcmFromReal<24>(left[f]), PcmFromReal<24>(right[f])});
+  }
+  const auto bitsOf = [](const std::vector<float>& values) {
+    std::vector<uint32_t> bits;
+    for (const float v : values) bits.push_back(std::bit_cast<uint32_t>(v));
+    return bits;
+  };
+  std::vector<uint32_t> expectedLeft, expectedRight;
+  for (std::size_t f = 0; f < left.size(); ++f) {
+    expectedLeft.push_back(std::bit_cast<uint32_t>(FloatFromPcm24(expected[2 * f])));
+    expectedRight.push_back(std::bit_cast<uint32_t>(FloatFromPcm24(expected[2 * f + 1])));
+  }
+
+  for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
+    for (const bool flushed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "rounding mode " << mode
+                                      << (flushed ? ", FTZ and DAZ" : ""));
+#if defined(__x86_64__)
+      const unsigned int saved = _mm_getcsr();
+      if (flushed) _mm_setcsr(saved | 0x8040);  // FTZ and DAZ
+#else
+      if (flushed) continue;
+#endif
+      ASSERT_EQ(std::fesetround(mode), 0);
+      std::vector<int32_t> stereo(2 * left.size()), mono(left.size());
+      std::vector<float> outLeft(left.size()), outRight(left.size()), outMono(left.size());
+      const float* in[] = {left.data(), right.data()};
+      float* out[] = {outLeft.data(), outRight.data()};
+      float* outOne[] = {outMono.data()};
+      Pcm24FromFloats(in, 2, stereo.data(), frames);
+      Pcm24FromFloats(in, 1, mono.data(), frames);
+      FloatsFromPcm24(stereo.data(), 2, out, frames);
+      FloatsFromPcm24(mono.data(), 1, outOne, frames);
+      std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__)
+      _mm_setcsr(saved);
+#endif
+      EXPECT_EQ(stereo, expected);
+      for (std::size_t f = 0; f < left.size(); ++f) ASSERT_EQ(mono[f], expected[2 * f]) << f;
+      EXPECT_EQ(bitsOf(outLeft), expectedLeft);
+      EXPECT_EQ(bitsOf(outRight), expectedRight);
+      EXPECT_EQ(bitsOf(outMono), expectedLeft);
+    }
+  }
+}
+
 TEST(ControlValuesTest, RoundAndClampEveryFloat) {
   const struct {
     int32_t (*convert)(float);

@@ -1,9 +1,10 @@
 // The block loop against the sample-by-sample step, for every kernel, over
 // coefficient words chosen for the loop's arithmetic rather than from designs:
 // every sign pattern of b0, b1, b2 (the vectorised pass has one loop per
-// pattern), magnitudes up to 2^31, and passes that must be redone saturating.
-// And, on every target, the five-term words the vector pass runs each kernel
-// as against the kernel's own sum.
+// pattern), magnitudes up to 2^31, and passes that must be redone saturating,
+// at 16 and at 24 bits (x86-64 runs both through the vector pass, but for
+// passes of a few frames). And, on every target, the five-term words the
+// vector pass runs each kernel as against the kernel's own sum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,8 +101,10 @@ void ExpectSameHistories(const BiquadState& actual, const BiquadState& expected)
 }
 
 // Loud input of one sign makes y leave the 32-bit range one way only, so a
-// pass is redone for that side alone.
-enum class Signal { kQuiet, kLoud, kLoudNegative, kLoudPositive };
+// pass is redone for that side alone. Words over the whole 32-bit range, which
+// the 24-bit path takes as they are, reach the ends of the vector pass's
+// offset inputs.
+enum class Signal { kQuiet, kLoud, kLoudNegative, kLoudPositive, kWholeWords };
 
 // 16-bit samples, or with kWide 24-bit ones.
 template <bool kWide>
@@ -113,6 +116,17 @@ auto Input(Signal signal, std::size_t count, uint32_t seed) {
   }();
   using Sample = typename decltype(samples)::value_type;
   constexpr int32_t kMax = kWide ? (1 << 23) - 1 : 32767;
+  if (signal == Signal::kWholeWords) {
+    uint32_t state = seed;
+    for (Sample& s : samples) {
+      state = state * 1664525u + 1013904223u;
+      s = static_cast<Sample>(state);
+    }
+    // And the two ends.
+    samples.front() = static_cast<Sample>(INT32_MIN);
+    samples.back() = static_cast<Sample>(INT32_MAX);
+    return samples;
+  }
   for (Sample& s : samples) {
     const int32_t magnitude = s < 0 ? -int32_t{s} : s;
     if (signal == Signal::kLoudNegative) s = static_cast<Sample>(-magnitude);
@@ -131,19 +145,26 @@ using Kernels = testing::Types<KernelConstant<Kernel::kFiveTerm>, KernelConstant
                                KernelConstant<Kernel::kLevel>, KernelConstant<Kernel::kSilence>>;
 TYPED_TEST_SUITE(BlockLoop, Kernels);
 
-// Format is dsp::Pcm16 (through the player's entry, where x86-64 runs the
-// vector pass) or dsp::Pcm24.
+// Format is dsp::Pcm16 (through the player's entry) or dsp::Pcm24.
 template <Kernel k, class Format>
 void ExpectTheSampleBySampleStep() {
   constexpr bool kWide = std::is_same_v<Format, dsp::Pcm24>;
   std::vector<Words> table = EverySignPattern();
   for (const Words& w : Extremes()) table.push_back(w);
-  // Frame counts around the four-sample round, the pass and two passes.
-  const int32_t frameCounts[] = {1, 2, 3, 4, 5, 7, 8, 575, 576, 577, 1153};
+  // No recursion and gains summing below 1, so even words over the whole
+  // 32-bit range give a y that fits: a fast pass that is kept.
+  table.push_back({0, 0, 0x0400000, -0x0300000, 0x0200000});
+  table.push_back({0, 0, -0x0200000, 0x0400000, -0x0300000});
+  // Frame counts around the four-sample round, the short passes that skip the
+  // vector pass, the pass and two passes.
+  const int32_t frameCounts[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 575, 576, 577, 1153};
+  static_assert(dsp::detail::kShortPassFrames == 8);
+  std::vector<Signal> signals = {Signal::kQuiet, Signal::kLoud, Signal::kLoudNegative,
+                                 Signal::kLoudPositive};
+  if (kWide) signals.push_back(Signal::kWholeWords);
 
   for (std::size_t row = 0; row < table.size(); ++row) {
-    for (const Signal signal : {Signal::kQuiet, Signal::kLoud, Signal::kLoudNegative,
-                                Signal::kLoudPositive}) {
+    for (const Signal signal : signals) {
       for (int32_t channels : {1, 2}) {
         for (int32_t frames : frameCounts) {
           SCOPED_TRACE(testing::Message() << "row " << row << ", signal "

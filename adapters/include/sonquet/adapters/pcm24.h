@@ -21,4 +21,12 @@ constexpr float FloatFromPcm24(int32_t sample) {
   return static_cast<float>(sample) / 8388608.0f;
 }
 
+// A plug-in's float channels (one or two) to frames of interleaved 24-bit
+// samples and back, each sample as PcmFromReal<24> and FloatFromPcm24 give
+// it, whatever the floating-point state. SSE2 where the target has it.
+void Pcm24FromFloats(const float* const* channels, int32_t channelCount, int32_t* frames,
+                     int32_t frameCount);
+void FloatsFromPcm24(const int32_t* frames, int32_t channelCount, float* const* channels,
+                     int32_t frameCount);
+
 }  // namespace sonquet::adapters

@@ -158,23 +158,30 @@ template <Kernel k, class Format, int kChannels, bool kRedo>
   return true;
 }
 
-// Where kHasVectorPass (x86-64), dsp/x86_64/vector_pass.cpp: RunPass<k, Pcm16,
+// Where kHasVectorPass (x86-64), dsp/x86_64/vector_pass.cpp: RunPass<k, Format,
 // kChannels, false> again, but leaving the samples of a failed pass untouched.
-template <Kernel k, int kChannels>
-bool RunVectorPass(const Coefficients& c, BiquadState& s, int16_t* samples, int32_t frames);
+template <Kernel k, class Format, int kChannels>
+bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
+                   int32_t frames);
+
+// Passes this short run the portable loop even where the vector pass exists,
+// whose set-up (the words, the taps, the sign pattern) would cost more than
+// they save: a host running blocks of one frame pays it every call.
+inline constexpr int32_t kShortPassFrames = 8;
 
 template <Kernel k, class Format, int kChannels>
 int32_t FilterChannels(BiquadState& s, typename Format::Sample* samples, int32_t frameCount) {
-  constexpr bool kVector = kHasVectorPass && IsRecursive(k) && std::is_same_v<Format, Pcm16>;
+  constexpr bool kVector = kHasVectorPass && IsRecursive(k);
   const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
-  typename Format::Sample copy[kVector ? 1 : kBlockFrames * kChannels];
+  typename Format::Sample copy[(kVector ? kShortPassFrames : kBlockFrames) * kChannels];
   for (int32_t remaining = frameCount; remaining > 0;) {
     const int32_t frames = remaining < kBlockFrames ? remaining : kBlockFrames;
     auto* const pass = samples + static_cast<std::ptrdiff_t>(frameCount - remaining) * kChannels;
+    const bool vector = kVector && frames > kShortPassFrames;
     bool fitted;
-    if constexpr (kVector) fitted = RunVectorPass<k, kChannels>(c, s, pass, frames);
+    if (vector) fitted = RunVectorPass<k, Format, kChannels>(c, s, pass, frames);
     else fitted = RunPass<k, Format, kChannels, false>(c, s, pass, copy, frames);
-    if (!fitted) RunPass<k, Format, kChannels, true>(c, s, pass, kVector ? pass : copy, frames);
+    if (!fitted) RunPass<k, Format, kChannels, true>(c, s, pass, vector ? pass : copy, frames);
     remaining -= frames;
   }
   return frameCount;
