@@ -17,25 +17,33 @@ EngineInstance::EngineInstance(Effect effect, int32_t channelCount, int32_t samp
 }
 
 void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint32_t frameCount) {
-  uint32_t done = 0;
-  while (done < frameCount) {
+  if (frameCount <= static_cast<uint32_t>(dsp::kBlockFrames)) {  // as hosts mostly call
+    RunBlock(inputs, outputs, static_cast<int32_t>(frameCount));
+    return;
+  }
+  for (uint32_t done = 0; done < frameCount;) {
     const uint32_t remaining = frameCount - done;
     const int32_t frames = remaining < static_cast<uint32_t>(dsp::kBlockFrames)
                                ? static_cast<int32_t>(remaining)
                                : dsp::kBlockFrames;
-    // Every input of the block is read before any output is written: an
-    // output may share its buffer with an input.
     const float* in[dsp::kMaxChannels] = {inputs[0] + done, nullptr};
     float* out[dsp::kMaxChannels] = {outputs[0] + done, nullptr};
     if (channelCount_ == 2) {
       in[1] = inputs[1] + done;
       out[1] = outputs[1] + done;
     }
-    Pcm24FromFloats(in, channelCount_, block_, frames);
-    ProcessBlock(frames);
-    FloatsFromPcm24(block_, channelCount_, out, frames);
+    RunBlock(in, out, frames);
     done += static_cast<uint32_t>(frames);
   }
+}
+
+void EngineInstance::RunBlock(const float* const* inputs, float* const* outputs,
+                              int32_t frameCount) {
+  // Every input of the block is read before any output is written: an
+  // output may share its buffer with an input.
+  Pcm24FromFloats(inputs, channelCount_, block_, frameCount);
+  ProcessBlock(frameCount);
+  FloatsFromPcm24(block_, channelCount_, outputs, frameCount);
 }
 
 void EngineInstance::ProcessBlock(int32_t frameCount) {

@@ -12,20 +12,27 @@ void PortedInstance::ConnectPort(uint64_t port, float* location) {
   } else if (port < 2 * channels) {
     outputs_[port - channels] = location;
   } else if (port < 2 * channels + layout_.controlCount) {
-    controls_[port - 2 * channels] = location;
+    controls_[port - 2 * channels] = location != nullptr ? location : &kDefaultValue;
   }
 }
 
 void PortedInstance::ReadControls() {
-  EffectSettings settings = engine_.settings();
+  // Read once: the host may write them meanwhile. Most runs change none.
+  uint32_t bits[kMostControls];
   bool changed = false;
   for (uint32_t i = 0; i < layout_.controlCount; ++i) {
-    // Read once: the host may write it meanwhile.
-    const uint32_t bits = controls_[i] != nullptr ? std::bit_cast<uint32_t>(*controls_[i]) : kDefaultBits;
-    if (bits == controlBits_[i]) continue;
-    controlBits_[i] = bits;
-    changed = true;
-    const float value = std::bit_cast<float>(bits);
+    bits[i] = std::bit_cast<uint32_t>(*controls_[i]);
+    changed |= bits[i] != controlBits_[i];
+  }
+  if (changed) ApplyControls(bits);
+}
+
+void PortedInstance::ApplyControls(const uint32_t (&bits)[kMostControls]) {
+  EffectSettings settings = engine_.settings();
+  for (uint32_t i = 0; i < layout_.controlCount; ++i) {
+    if (bits[i] == controlBits_[i]) continue;
+    controlBits_[i] = bits[i];
+    const float value = std::bit_cast<float>(bits[i]);
     switch (static_cast<Control>(i)) {
       case Control::kFrequency:
         settings.frequencyHz = FrequencyFromControl(value);
@@ -41,7 +48,7 @@ void PortedInstance::ReadControls() {
         break;
     }
   }
-  if (changed) engine_.SetSettings(settings);
+  engine_.SetSettings(settings);
 }
 
 void PortedInstance::Run(uint64_t frameCount) {
@@ -49,6 +56,10 @@ void PortedInstance::Run(uint64_t frameCount) {
     if (inputs_[c] == nullptr || outputs_[c] == nullptr) return;
   }
   ReadControls();
+  if (frameCount <= UINT32_MAX) {
+    engine_.Run(inputs_, outputs_, static_cast<uint32_t>(frameCount));
+    return;
+  }
   // Hosts pass blocks far below 2^32 frames; a larger count runs in pieces.
   const float* inputs[dsp::kMaxChannels] = {inputs_[0], inputs_[1]};
   float* outputs[dsp::kMaxChannels] = {outputs_[0], outputs_[1]};

@@ -3,7 +3,7 @@
 // every sign pattern of b0, b1, b2 (the vectorised pass has one loop per
 // pattern), magnitudes up to 2^31, and passes that must be redone saturating,
 // at 16 and at 24 bits (x86-64 runs both through the vector pass, but for
-// passes of a few frames). And, on every target, the five-term words the
+// runs of a few frames). And, on every target, the five-term words the
 // vector pass runs each kernel as against the kernel's own sum.
 #include <gtest/gtest.h>
 
@@ -155,10 +155,10 @@ void ExpectTheSampleBySampleStep() {
   // 32-bit range give a y that fits: a fast pass that is kept.
   table.push_back({0, 0, 0x0400000, -0x0300000, 0x0200000});
   table.push_back({0, 0, -0x0200000, 0x0400000, -0x0300000});
-  // Frame counts around the four-sample round, the short passes that skip the
+  // Frame counts around the four-sample round, the short runs that skip the
   // vector pass, the pass and two passes.
   const int32_t frameCounts[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 575, 576, 577, 1153};
-  static_assert(dsp::detail::kShortPassFrames == 8);
+  static_assert(dsp::detail::kShortRunFrames == 8);
   std::vector<Signal> signals = {Signal::kQuiet, Signal::kLoud, Signal::kLoudNegative,
                                  Signal::kLoudPositive};
   if (kWide) signals.push_back(Signal::kWholeWords);

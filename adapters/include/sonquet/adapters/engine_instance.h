@@ -29,6 +29,8 @@ class EngineInstance {
   void Run(const float* const* inputs, float* const* outputs, uint32_t frameCount);
 
  private:
+  // At most kBlockFrames frames.
+  void RunBlock(const float* const* inputs, float* const* outputs, int32_t frameCount);
   void ProcessBlock(int32_t frameCount);
 
   Effect effect_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "sonquet/adapters/effect_settings.h"
@@ -59,13 +60,19 @@ class PortedInstance {
 
  private:
   void ReadControls();
+  // Converts the controls whose bits changed; out of line, as most runs
+  // change none.
+  [[gnu::noinline]] void ApplyControls(const uint32_t (&bits)[kMostControls]);
 
   PortLayout layout_;
   EngineInstance engine_;
   const float* inputs_[dsp::kMaxChannels] = {};
   float* outputs_[dsp::kMaxChannels] = {};
-  const float* controls_[kMostControls] = {};
   static constexpr uint32_t kDefaultBits = 0x7FC00000;  // the quiet NaN
+  static constexpr float kDefaultValue = std::bit_cast<float>(kDefaultBits);
+  // An unconnected control reads the default, so a run tests no pointer.
+  const float* controls_[kMostControls] = {&kDefaultValue, &kDefaultValue, &kDefaultValue,
+                                           &kDefaultValue};
   // Each control's value as last converted, as bits, in which a NaN equals
   // itself. The start is NaN, which is the default.
   uint32_t controlBits_[kMostControls] = {kDefaultBits, kDefaultBits, kDefaultBits, kDefaultBits};

@@ -164,24 +164,39 @@ template <Kernel k, class Format, int kChannels>
 bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
                    int32_t frames);
 
-// Passes this short run the portable loop even where the vector pass exists,
+// A run this short takes the portable loop even where the vector pass exists,
 // whose set-up (the words, the taps, the sign pattern) would cost more than
-// they save: a host running blocks of one frame pays it every call.
-inline constexpr int32_t kShortPassFrames = 8;
+// it saves: a host running blocks of one frame pays it on every call.
+inline constexpr int32_t kShortRunFrames = 8;
+
+// Not inlined, so a short run keeps its words in registers rather than in
+// the frame the vector pass's call needs.
+template <Kernel k, class Format, int kChannels>
+[[gnu::noinline]] int32_t FilterShortRun(BiquadState& s, typename Format::Sample* samples,
+                                         int32_t frameCount) {
+  const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
+  typename Format::Sample copy[kShortRunFrames * kChannels];
+  if (!RunPass<k, Format, kChannels, false>(c, s, samples, copy, frameCount)) {
+    RunPass<k, Format, kChannels, true>(c, s, samples, copy, frameCount);
+  }
+  return frameCount;
+}
 
 template <Kernel k, class Format, int kChannels>
 int32_t FilterChannels(BiquadState& s, typename Format::Sample* samples, int32_t frameCount) {
   constexpr bool kVector = kHasVectorPass && IsRecursive(k);
+  if constexpr (kVector) {
+    if (frameCount <= kShortRunFrames) return FilterShortRun<k, Format, kChannels>(s, samples, frameCount);
+  }
   const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
-  typename Format::Sample copy[(kVector ? kShortPassFrames : kBlockFrames) * kChannels];
+  typename Format::Sample copy[kVector ? 1 : kBlockFrames * kChannels];
   for (int32_t remaining = frameCount; remaining > 0;) {
     const int32_t frames = remaining < kBlockFrames ? remaining : kBlockFrames;
     auto* const pass = samples + static_cast<std::ptrdiff_t>(frameCount - remaining) * kChannels;
-    const bool vector = kVector && frames > kShortPassFrames;
     bool fitted;
-    if (vector) fitted = RunVectorPass<k, Format, kChannels>(c, s, pass, frames);
+    if constexpr (kVector) fitted = RunVectorPass<k, Format, kChannels>(c, s, pass, frames);
     else fitted = RunPass<k, Format, kChannels, false>(c, s, pass, copy, frames);
-    if (!fitted) RunPass<k, Format, kChannels, true>(c, s, pass, vector ? pass : copy, frames);
+    if (!fitted) RunPass<k, Format, kChannels, true>(c, s, pass, kVector ? pass : copy, frames);
     remaining -= frames;
   }
   return frameCount;
