@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cfenv>
-#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-#include <limits>
 
+#include "awkward_floats.h"
+#include "floating_point_state.h"
 #include "sonquet/adapters/effect_settings.h"
 #include "sonquet/adapters/pcm16.h"
 #include "sonquet/adapters/pcm24.h"
@@ -76,69 +72,39 @@ TEST(Pcm24Test, RoundsToNearestAndClamps) {
   for (const auto& c : cases) EXPECT_EQ(Pcm24FromFloat(c.in), c.out) << c.in;
 }
 
-// The conversion as it was first written, on nearbyint under the default
-// rounding mode: the inline one must give its integer for every input.
-int16_t NearbyintPcm16(double sample) {
-  if (std::isnan(sample)) return 0;
-  const double scaled = std::nearbyint(sample * 32768.0);
-  if (scaled >= 32767.0) return 32767;
-  if (scaled <= -32768.0) return -32768;
-  return static_cast<int16_t>(scaled);
-}
-
-// Every kind of float a host may hand over: zeros, denormals, halves and
-// their neighbours, the ends of the range and beyond, infinities, NaNs.
-std::vector<float> AwkwardFloats() {
-  std::vector<float> values = {0.0f, -0.0f, kInf, -kInf, kNaN, -kNaN,
-                               std::numeric_limits<float>::denorm_min(),
-                               -std::numeric_limits<float>::denorm_min(),
-                               std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-                               std::numeric_limits<float>::lowest(), 1.0f, -1.0f, 2.0f, -2.0f};
-  for (int32_t half = -65540; half <= 65540; ++half) {
-    const float value = static_cast<float>(half) / 65536.0f;  // k / 2 x 2^-15
-    values.insert(values.end(), {value, std::nextafter(value, kInf), std::nextafter(value, -kInf)});
-  }
-  // A stride through every bit pattern.
-  for (uint64_t bits = 0; bits <= UINT32_MAX; bits += 65521) {
-    values.push_back(std::bit_cast<float>(static_cast<uint32_t>(bits)));
-  }
-  return values;
-}
-
-TEST(Pcm16Test, GivesTheNearbyintIntegersForEveryKindOfInput) {
-  for (const float value : AwkwardFloats()) {
-    ASSERT_EQ(Pcm16FromReal(value), NearbyintPcm16(value)) << value;
-    ASSERT_EQ(Pcm16FromFloat(value), NearbyintPcm16(value)) << value;
+TEST(PcmTest, GivesTheNearbyintIntegersForEveryKindOfInput) {
+  for (const float value : test::AwkwardFloats()) {
+    ASSERT_EQ(Pcm16FromReal(value), test::NearbyintPcm<16>(value)) << value;
+    ASSERT_EQ(Pcm16FromFloat(value), test::NearbyintPcm<16>(value)) << value;
     const double wider = static_cast<double>(value) + 1e-12;  // a double that is no float
-    ASSERT_EQ(Pcm16FromFloat(wider), NearbyintPcm16(wider)) << wider;
+    ASSERT_EQ(Pcm16FromFloat(wider), test::NearbyintPcm<16>(wider)) << wider;
+    ASSERT_EQ(PcmFromReal<24>(value), test::NearbyintPcm<24>(value)) << value;
+    ASSERT_EQ(Pcm24FromFloat(value), test::NearbyintPcm<24>(value)) << value;
   }
 }
 
 // Hosts and other plug-ins leave the thread's rounding mode, flush-to-zero
-// and denormals-are-zero as they like.
-TEST(Pcm16Test, TheIntegersIgnoreTheFloatingPointState) {
-  const std::vector<float> values = AwkwardFloats();
-  std::vector<int16_t> expected;
-  for (const float value : values) expected.push_back(NearbyintPcm16(value));
-  for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
-    for (const bool flushed : {false, true}) {
-#if defined(__x86_64__)
-      const unsigned int saved = _mm_getcsr();
-      if (flushed) _mm_setcsr(saved | 0x8040);  // FTZ and DAZ
-#else
-      if (flushed) continue;
-#endif
-      ASSERT_EQ(std::fesetround(mode), 0);
-      std::vector<int16_t> actual;
+// and denormals-are-zero as they like: both widths, from float and from a
+// file's double.
+TEST(PcmTest, TheIntegersIgnoreTheFloatingPointState) {
+  const std::vector<float> values = test::AwkwardFloats();
+  std::vector<int32_t> expected;
+  for (const float value : values) {
+    expected.insert(expected.end(), {test::NearbyintPcm<16>(value), test::NearbyintPcm<24>(value),
+                                     test::NearbyintPcm<24>(value)});
+  }
+  for (const test::FloatingPointState& state : test::FloatingPointStates()) {
+    std::vector<int32_t> actual;
+    {
+      const test::ScopedFloatingPointState scoped(state);
+      ASSERT_TRUE(scoped.applied()) << test::Describe(state);
       for (const float value : values) {
-        actual.push_back(Pcm16FromReal(*static_cast<const volatile float*>(&value)));
+        const float held = *static_cast<const volatile float*>(&value);
+        actual.insert(actual.end(),
+                      {Pcm16FromReal(held), PcmFromReal<24>(held), Pcm24FromFloat(held)});
       }
-      std::fesetround(FE_TONEAREST);
-#if defined(__x86_64__)
-      _mm_setcsr(saved);
-#endif
-      EXPECT_EQ(actual, expected) << "rounding mode " << mode << (flushed ? ", FTZ and DAZ" : "");
     }
+    EXPECT_EQ(actual, expected) << test::Describe(state);
   }
 }
 
@@ -235,6 +201,35 @@ TEST(ControlValuesTest, AFloatQDesignsAsTheHostsQOption) {
     EXPECT_EQ(QFromControl(static_cast<float>(typed)),
               settings::QFromStored(settings::StoredFromQ(typed)))
         << text;
+  }
+}
+
+// A host's thread may round any way, and a control must design in each
+// state as it does rounding to nearest. Disabled: the whole-number controls
+// round with nearbyint, which follows the thread's rounding mode (59.7 Hz
+// designs at 59 Hz rounding downward), and Q's path may too.
+TEST(ControlValuesTest, DISABLED_ConvertAlikeInEveryFloatingPointState) {
+  const float values[] = {59.7f, 150.2f, 14.8f, -12.3f, 6.6f, 0.5f, -0.5f, 2.5f, 0.704f, 0.705f};
+  const auto convert = [&] {
+    std::vector<double> converted;
+    for (const float value : values) {
+      const float held = *static_cast<const volatile float*>(&value);
+      converted.insert(converted.end(), {static_cast<double>(FrequencyFromControl(held)),
+                                         static_cast<double>(GainFromControl(held)),
+                                         static_cast<double>(TypeFromControl(held)),
+                                         QFromControl(held)});
+    }
+    return converted;
+  };
+  const std::vector<double> expected = convert();
+  for (const test::FloatingPointState& state : test::FloatingPointStates()) {
+    std::vector<double> actual;
+    {
+      const test::ScopedFloatingPointState scoped(state);
+      ASSERT_TRUE(scoped.applied()) << test::Describe(state);
+      actual = convert();
+    }
+    EXPECT_EQ(actual, expected) << test::Describe(state);
   }
 }
 

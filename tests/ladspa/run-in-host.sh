@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Runs sonquet-ladspa.so in a real LADSPA host, or the sonquet.lv2 bundle in
-# a real LV2 host, on 16-bit WAVs made by sonquet-host generate, and requires
-# sample for sample what `sonquet-host process` writes from the same file at
-# the same settings.
+# a real LV2 host, on 32-bit float WAVs whose samples carry bits below 16,
+# and requires bit for bit the float samples that `sonquet-host process
+# --bits 24` writes from the same file at the same settings: the plug-ins
+# run the engine's 24-bit path. Each case also differs from `--bits 16`, so
+# a plug-in that dropped the low bits would fail.
 #
-#   run-in-host.sh HOST SONQUET_HOST PLUGIN SAME_SAMPLES
+#   run-in-host.sh HOST SONQUET_HOST PLUGIN FLOAT_SAMPLES
 #
 # HOST is applyplugin, ffmpeg or gstreamer with PLUGIN the LADSPA library,
 # or lv2apply, ffmpeg-lv2 or gstreamer-lv2 with PLUGIN the LV2 bundle
-# folder. Exits 77 (skipped) when the host program is not installed.
+# folder. Every host reads and writes float, but applyplugin, which reads
+# any file as float and writes only 16-bit PCM, flooring: its output is
+# checked against the expected samples floored to 16 bits. Exits 77
+# (skipped) when the host program is not installed.
 set -euo pipefail
 
-host=$1 sonquet_host=$2 library=$3 same_samples=$4
+host=$1 sonquet_host=$2 library=$3 float_samples=$4
 skip=77
 
 case $host in
   applyplugin) needed=applyplugin ;;
   ffmpeg | ffmpeg-lv2) needed=ffmpeg ;;
-  lv2apply) needed="lv2apply ffmpeg" ;;
+  lv2apply) needed=lv2apply ;;
   gstreamer | gstreamer-lv2) needed="gst-launch-1.0 gst-inspect-1.0" ;;
   *) echo "unknown host $host" >&2; exit 2 ;;
 esac
@@ -55,9 +60,15 @@ export LV2_PATH
 LV2_PATH=$(dirname "$library")
 export GST_REGISTRY=$work/gstreamer-registry.bin
 
+# Pink noise, scaled in float by a gain that is no power of two: its samples
+# fill the bits below 16, and those below 0.5 the bits below 2^-23 too,
+# which the plug-ins round.
+# The stereo file's peaks go past full scale, where they clamp.
+gains=(0 0.8317 1.4427)
 for channels in 1 2; do
-  "$sonquet_host" generate pink "$work/in$channels.wav" --channels $channels --seconds 0.5 \
+  "$sonquet_host" generate pink "$work/in$channels-16.wav" --channels $channels --seconds 0.5 \
     --level -3 >/dev/null
+  "$float_samples" make "$work/in$channels-16.wav" "${gains[$channels]}" "$work/in$channels.wav"
 done
 
 # Runs the plug-in LABEL on IN into OUT with the controls in port order.
@@ -75,12 +86,8 @@ run_host() {
         controls+=(-c "${names[$i]}" "$value")
         i=$((i + 1))
       done
-      # lv2apply writes in its input's format, and libsndfile would write
-      # 16-bit at a scale of 32767: the plug-in runs on float files, whose
-      # samples ffmpeg converts exactly from and to 16-bit.
-      ffmpeg -nostdin -v error -y -i "$in" -c:a pcm_f32le "$work/in-float.wav"
-      lv2apply -i "$work/in-float.wav" -o "$work/out-float.wav" "${controls[@]}" "$uri"
-      ffmpeg -nostdin -v error -y -i "$work/out-float.wav" -c:a pcm_s16le "$out" ;;
+      # lv2apply writes in its input's format: float.
+      lv2apply -i "$in" -o "$out" "${controls[@]}" "$uri" ;;
     ffmpeg-lv2)
       local values="" i=0
       for value in "$@"; do
@@ -90,8 +97,10 @@ run_host() {
       # Escaped twice: once for the filter graph, once for the option.
       local escaped_uri=${uri//:/\\\\:}
       ffmpeg -nostdin -v error -y -i "$in" \
-        -af "lv2=p=$escaped_uri:c=$values" -c:a pcm_s16le "$out" ;;
+        -af "lv2=p=$escaped_uri:c=$values" -c:a pcm_f32le "$out" ;;
     applyplugin)
+      # Reads float exactly; writes 16-bit PCM only, through libsndfile's
+      # int path: floor(y x 2^31) >> 16, the 24-bit y floored to 16 bits.
       applyplugin "$in" "$out" "$library" "$label" "$@" ;;
     ffmpeg)
       local values="" i=0
@@ -100,20 +109,19 @@ run_host() {
         i=$((i + 1))
       done
       ffmpeg -nostdin -v error -y -i "$in" \
-        -af "ladspa=file=$library:plugin=$label:controls=$values" -c:a pcm_s16le "$out" ;;
+        -af "ladspa=file=$library:plugin=$label:controls=$values" -c:a pcm_f32le "$out" ;;
     gstreamer | gstreamer-lv2)
       local properties=() i=0
       for value in "$@"; do
         properties+=("${names[$i]}=$value")
         i=$((i + 1))
       done
-      # Dithering would add noise on the way back to 16-bit.
       local element="ladspa-sonquet-ladspa-so-${label//_/-}"
       # urn:sonquet:bass-boost-mono is urn-sonquet-bass-boost-mono.
       [[ $library == *.lv2 ]] && element=${uri//:/-}
       gst-launch-1.0 -q filesrc location="$in" ! wavparse ! audioconvert \
         ! "$element" "${properties[@]}" \
-        ! audioconvert dithering=none noise-shaping=none ! audio/x-raw,format=S16LE \
+        ! audioconvert ! audio/x-raw,format=F32LE \
         ! wavenc ! filesink location="$out" ;;
   esac
 }
@@ -152,13 +160,26 @@ for case in "${cases[@]}"; do
     options+=(--type "$type" --q "$q")
     controls+=("$type" "$q")
   fi
-  "$sonquet_host" process --quiet "${options[@]}" "$in" "$work/expected.wav"
+  "$sonquet_host" process --quiet --bits 24 "${options[@]}" "$in" "$work/expected.wav"
+  "$sonquet_host" process --quiet --bits 16 "${options[@]}" "$in" "$work/expected16.wav"
   run_host "$label" "$in" "$work/actual.wav" "${controls[@]}" >/dev/null
-  if "$same_samples" "$work/expected.wav" "$work/actual.wav"; then
-    echo "ok: $label ${controls[*]}"
-  else
-    echo "FAIL: $label ${controls[*]} differs from sonquet-host process ${options[*]}"
+  floor=()
+  [[ $host == applyplugin ]] && floor=(--floor-16)
+  if ! "$float_samples" same "${floor[@]}" "$work/expected.wav" "$work/actual.wav"; then
+    echo "FAIL: $label ${controls[*]} differs from sonquet-host process --bits 24 ${options[*]}"
     failures=$((failures + 1))
+    continue
+  fi
+  # 1: differs; 0 would mean the input had nothing below 16 bits to keep.
+  status=0
+  "$float_samples" same "${floor[@]}" "$work/expected16.wav" "$work/actual.wav" 2>/dev/null ||
+    status=$?
+  if ((status != 1)); then
+    echo "FAIL: $label ${controls[*]}: the 16-bit path gives the same samples, so this case" \
+      "does not tell the paths apart"
+    failures=$((failures + 1))
+  else
+    echo "ok: $label ${controls[*]}"
   fi
 done
 exit $((failures > 0))

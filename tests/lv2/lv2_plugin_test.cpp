@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exported_symbols.h"
+#include "floating_point_state.h"
 #include "plugin_reference.h"
 #include "signals.h"
 #include "sonquet/dsp/variable_filters.h"
@@ -212,6 +213,40 @@ TEST_F(Lv2PluginTest, TheLowestQDesignsAsTheQItNames) {
   const std::vector<int32_t> reference = test::PeakingAt(noise, test::kLowestLoadedQ, kRate);
   ASSERT_NE(reference, test::PeakingAt(noise, 1.0, kRate));
   EXPECT_EQ(test::Pcm24Of(samples), reference);
+}
+
+// Hosts run plug-ins in whatever floating-point state they keep. Every
+// plug-in, from instantiate to cleanup, must give in each state the
+// integers of the engine's 24-bit path on what nearbyint makes of every
+// kind of input in the default state.
+TEST_F(Lv2PluginTest, EveryFloatingPointStateGivesTheSameSamples) {
+  constexpr int32_t kRate = 44100;
+  for (test::ControlledPlugin plugin : test::ControlledPlugins()) {
+    const LV2_Descriptor* descriptor = descriptorAt_(plugin.index);
+    const std::vector<std::vector<float>> input = test::AwkwardChannels(plugin.channels);
+    const std::vector<int32_t> expected = test::ExpectedRun(plugin, input, kRate);
+    const auto channels = static_cast<uint32_t>(plugin.channels);
+    for (const test::FloatingPointState& state : test::FloatingPointStates()) {
+      std::vector<std::vector<float>> output(channels, std::vector<float>(input[0].size()));
+      {
+        const test::ScopedFloatingPointState scoped(state);
+        ASSERT_TRUE(scoped.applied()) << test::Describe(state);
+        LV2_Handle instance = descriptor->instantiate(descriptor, kRate, "", nullptr);
+        ASSERT_NE(instance, nullptr);
+        for (uint32_t c = 0; c < channels; ++c) {
+          descriptor->connect_port(instance, c, const_cast<float*>(input[c].data()));
+          descriptor->connect_port(instance, channels + c, output[c].data());
+        }
+        for (uint32_t i = 0; i < plugin.controls.size(); ++i) {
+          descriptor->connect_port(instance, 2 * channels + i, &plugin.controls[i]);
+        }
+        descriptor->run(instance, static_cast<uint32_t>(input[0].size()));
+        descriptor->cleanup(instance);
+      }
+      EXPECT_EQ(test::Interleaved24(output), expected)
+          << descriptor->URI << ", " << test::Describe(state);
+    }
+  }
 }
 
 }  // namespace

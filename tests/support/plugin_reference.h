@@ -1,7 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "awkward_floats.h"
+#include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
 
 // What the plug-ins must give, from the engine's 24-bit path, for tests that
@@ -52,6 +55,64 @@ inline std::vector<int32_t> VariableFiltersPieces(
 // Q shapes the whole response.
 inline std::vector<int32_t> PeakingAt(const std::vector<int16_t>& input, double q, int32_t rate) {
   return VariableFiltersPieces(input, {{1000, 6, 7, q}}, static_cast<int32_t>(input.size()), rate);
+}
+
+// Each plug-in, by its index in either format's list, with its controls in
+// port order (whole numbers, and Q in hundredths a float holds exactly) and
+// the design they name.
+struct ControlledPlugin {
+  uint32_t index;
+  int32_t channels;
+  std::vector<float> controls;
+  dsp::VariableFiltersParams design;  // Bass Boost: frequency and gain
+};
+
+inline std::vector<ControlledPlugin> ControlledPlugins() {
+  return {
+      {0, 1, {60, 15}, {60, 15, 0, 1.0}},
+      {1, 2, {150, -12}, {150, -12, 0, 1.0}},
+      {2, 1, {1000, 6, 7, 0.5f}, {1000, 6, 7, 0.5}},
+      {3, 2, {8000, -9, 6, 2.5f}, {8000, -9, 6, 2.5}},
+  };
+}
+
+// Awkward floats on the first channel, the same reversed on the second.
+inline std::vector<std::vector<float>> AwkwardChannels(int32_t channels) {
+  std::vector<std::vector<float>> input(static_cast<size_t>(channels), AwkwardFloats());
+  if (channels == 2) std::reverse(input[1].begin(), input[1].end());
+  return input;
+}
+
+// A plug-in's float channels as the interleaved 24-bit samples they hold.
+inline std::vector<int32_t> Interleaved24(const std::vector<std::vector<float>>& channels) {
+  std::vector<int32_t> samples;
+  for (size_t frame = 0; frame < channels[0].size(); ++frame) {
+    for (const std::vector<float>& channel : channels) {
+      samples.push_back(static_cast<int32_t>(channel[frame] * 8388608.0f));
+    }
+  }
+  return samples;
+}
+
+// What `plugin` must give for `input`: the engine's 24-bit path on the
+// integers nearbyint gives under the default floating-point state.
+inline std::vector<int32_t> ExpectedRun(const ControlledPlugin& plugin,
+                                        const std::vector<std::vector<float>>& input,
+                                        int32_t rate) {
+  std::vector<int32_t> samples;
+  for (size_t frame = 0; frame < input[0].size(); ++frame) {
+    for (const std::vector<float>& channel : input) samples.push_back(NearbyintPcm<24>(channel[frame]));
+  }
+  const auto frames = static_cast<int32_t>(input[0].size());
+  dsp::BiquadState state;
+  if (plugin.controls.size() == 2) {
+    dsp::BassBoostProcess24(state, {plugin.design.frequencyHz, plugin.design.gainDb},
+                            samples.data(), frames, plugin.channels, rate);
+  } else {
+    dsp::VariableFiltersProcess24(state, plugin.design, samples.data(), frames, plugin.channels,
+                                  rate);
+  }
+  return samples;
 }
 
 }  // namespace sonquet::test
