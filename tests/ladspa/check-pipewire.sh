@@ -6,13 +6,21 @@
 # the daemon must refuse the configuration, so the sink above really ran the
 # plug-in from LADSPA_DIR.
 #
-#   check-pipewire.sh LADSPA_DIR CONFIG
+# Given SONQUET_HOST and FLOAT_SAMPLES, it then plays a float WAV with bits
+# below 16 into the sink and records what comes out, which must be bit for
+# bit what `sonquet-host process --bits 24` writes at the sink's settings.
+# With no session manager the script configures the ports and links them
+# itself; the graph runs on a dummy driver at a quantum of 4096 frames.
 #
-# Exits 77 (skipped) when PipeWire's daemon or pw-dump is missing.
+#   check-pipewire.sh LADSPA_DIR CONFIG [SONQUET_HOST FLOAT_SAMPLES]
+#
+# Exits 77 (skipped) when PipeWire's daemon or a tool it needs is missing.
 set -euo pipefail
 
-ladspa_dir=$1 config=$2
-for program in pipewire pw-dump; do
+ladspa_dir=$1 config=$2 sonquet_host=${3:-} float_samples=${4:-}
+tools=(pipewire pw-dump)
+[[ -n $sonquet_host ]] && tools+=(pw-cli pw-link pw-play pw-record)
+for program in "${tools[@]}"; do
   if ! command -v "$program" >/dev/null; then
     echo "SKIP: $program not installed (Debian: pipewire-bin)"
     exit 77
@@ -20,9 +28,12 @@ for program in pipewire pw-dump; do
 done
 
 work=$(mktemp -d)
-daemon=""
+daemon="" player="" recorder=""
 cleanup() {
-  if [[ -n $daemon ]]; then kill "$daemon" 2>/dev/null || true; wait "$daemon" 2>/dev/null || true; fi
+  for pid in $player $recorder $daemon; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,6 +44,10 @@ cat >"$work/conf/pipewire.conf" <<'CONF'
 context.properties = {
   core.daemon = true
   core.name   = pipewire-0
+  default.clock.rate        = 48000
+  default.clock.quantum     = 4096
+  default.clock.min-quantum = 4096
+  default.clock.max-quantum = 4096
 }
 context.spa-libs = {
   audio.convert.* = audioconvert/libspa-audioconvert
@@ -105,3 +120,79 @@ stop_daemon
 
 if ((failures)); then exit 1; fi
 echo "pipewire: $(basename "$config") makes its sink with sonquet's Bass Boost"
+[[ -z $sonquet_host ]] && exit 0
+
+# Waits for node NAME, gives it DIRECTION's stereo float ports, as a
+# session manager would, and waits for them.
+dsp_ports() {
+  local name=$1 direction=$2
+  for _ in $(seq 200); do
+    if pw-cli info "$name" >/dev/null 2>&1; then break; fi
+    sleep 0.1
+  done
+  pw-cli set-param "$name" PortConfig "{ direction: $direction, mode: dsp, format: {
+    mediaType: audio, mediaSubtype: raw, format: F32P, rate: 48000, channels: 2,
+    position: [ FL, FR ] } }" >/dev/null
+  for _ in $(seq 100); do
+    if [[ $(pw-link --input --output) == *"$name:"*"$name:"* ]]; then return 0; fi
+    sleep 0.1
+  done
+  echo "FAIL: $name has no ports"
+  return 1
+}
+link() {
+  pw-link "$1:$2_FL" "$3:$4_FL"
+  pw-link "$1:$2_FR" "$3:$4_FR"
+}
+
+# Half a second of pink noise at the graph's rate, with bits below 16, then
+# two quanta of silence: the last quantum a player sends may be lost.
+export SONQUET_REGISTRY=$work/registry
+"$sonquet_host" generate pink "$work/in16.wav" --rate 48000 --channels 2 --seconds 0.5 \
+  --level -3 >/dev/null
+"$float_samples" make "$work/in16.wav" 0.8317 "$work/in.wav" 8192
+# The sink's plug-in and controls.
+options=(--module bass-boost --frequency 60 --gain 15)
+"$sonquet_host" process --quiet --bits 24 "${options[@]}" "$work/in.wav" "$work/expected.wav" \
+  2>/dev/null
+"$sonquet_host" process --quiet --bits 16 "${options[@]}" "$work/in.wav" "$work/expected16.wav" \
+  2>/dev/null
+
+start_daemon "$ladspa_dir" || { cat "$work/daemon.log"; echo "FAIL: PipeWire did not start"; exit 1; }
+input=effect_input.sonquet_bass_boost output=effect_output.sonquet_bass_boost
+dsp_ports "$input" Input
+dsp_ports "$output" Output
+# The recorder first: all before the sound is silence, and none is lost.
+pw-record --target 0 --rate 48000 --channels 2 --format f32 \
+  -P '{ node.name = sonquet-recorder }' "$work/recorded.wav" &
+recorder=$!
+dsp_ports sonquet-recorder Input
+link "$output" output sonquet-recorder input
+pw-play --target 0 -P '{ node.name = sonquet-player }' "$work/in.wav" &
+player=$!
+dsp_ports sonquet-player Output
+link sonquet-player output "$input" playback
+if ! timeout 30 tail --pid="$player" -f /dev/null; then
+  echo "FAIL: pw-play did not finish"
+  exit 1
+fi
+wait "$player" || true
+player=""
+sleep 0.5
+kill -INT "$recorder"
+wait "$recorder" || true
+recorder=""
+stop_daemon
+
+if ! "$float_samples" same --recorded "$work/expected.wav" "$work/recorded.wav"; then
+  echo "FAIL: what the sink played differs from sonquet-host process --bits 24 ${options[*]}"
+  exit 1
+fi
+status=0
+"$float_samples" same --recorded "$work/expected16.wav" "$work/recorded.wav" 2>/dev/null ||
+  status=$?
+if ((status != 1)); then
+  echo "FAIL: the 16-bit path gives the same samples, so the recording does not tell them apart"
+  exit 1
+fi
+echo "pipewire: the sink plays float audio bit for bit as sonquet-host process --bits 24"

@@ -1,25 +1,28 @@
 // The float files of the real-host tests.
 //
-//   float_samples make IN GAIN OUT
+//   float_samples make IN GAIN OUT [SILENT_FRAMES]
 //     writes IN's samples times GAIN, multiplied in float, as a 32-bit float
-//     WAV: a gain that is no power of two fills the bits below 16.
-//   float_samples same [--floor-16] EXPECTED ACTUAL
+//     WAV, then SILENT_FRAMES of silence: a gain that is no power of two
+//     fills the bits below 16.
+//   float_samples same [--floor-16 | --recorded] EXPECTED ACTUAL
 //     exits 0 when both files hold the same float samples, bit for bit, at
 //     the same rate and channel count, whatever their containers (a 16- or
 //     24-bit sample reads as s / 2^15 or s / 2^23, exactly); else names the
 //     first difference and exits 1. --floor-16 first floors EXPECTED to 16
 //     bits, as a host that writes 16-bit PCM through libsndfile's int path
-//     does.
+//     does. --recorded takes ACTUAL for a recording: silence before and
+//     anything after EXPECTED, which lines up by its first sound.
 // Exits 2 when a file cannot be read or written.
 
 #include <sndfile.h>
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,7 +45,7 @@ bool Read(const char* path, Samples& samples) {
   return true;
 }
 
-int Make(const char* in, const char* gainText, const char* out) {
+int Make(const char* in, const char* gainText, const char* out, const char* silenceText) {
   Samples samples;
   if (!Read(in, samples)) return 2;
   char* end = nullptr;
@@ -51,7 +54,14 @@ int Make(const char* in, const char* gainText, const char* out) {
     std::fprintf(stderr, "%s: not a gain\n", gainText);
     return 2;
   }
+  const long silentFrames = std::strtol(silenceText, &end, 10);
+  if (*silenceText == '\0' || *end != '\0' || silentFrames < 0) {
+    std::fprintf(stderr, "%s: not a frame count\n", silenceText);
+    return 2;
+  }
   for (float& sample : samples.data) sample *= gain;
+  samples.data.resize(samples.data.size() +
+                      static_cast<size_t>(silentFrames * samples.info.channels));
   SF_INFO info{};
   info.samplerate = samples.info.samplerate;
   info.channels = samples.info.channels;
@@ -72,16 +82,38 @@ int Make(const char* in, const char* gainText, const char* out) {
 // x / 2^15 for the 16-bit sample floor(x x 2^15): both steps exact.
 float FloorTo16(float sample) { return std::floor(sample * 32768.0f) / 32768.0f; }
 
-int Same(const char* expectedPath, const char* actualPath, bool floor16) {
+// The index of the first sample of the first frame with sound.
+size_t FirstSound(const Samples& samples) {
+  const auto channels = static_cast<size_t>(samples.info.channels);
+  size_t i = 0;
+  while (i < samples.data.size() && samples.data[i] == 0.0f) ++i;
+  return i - i % channels;
+}
+
+enum class Mode { kWhole, kFloor16, kRecorded };
+
+int Same(const char* expectedPath, const char* actualPath, Mode mode) {
   Samples expected;
   Samples actual;
   if (!Read(expectedPath, expected) || !Read(actualPath, actual)) return 2;
+  const bool floor16 = mode == Mode::kFloor16;
   if (expected.info.samplerate != actual.info.samplerate ||
       expected.info.channels != actual.info.channels) {
     std::fprintf(stderr, "%d Hz x %d channels against %d Hz x %d channels\n",
                  expected.info.samplerate, expected.info.channels, actual.info.samplerate,
                  actual.info.channels);
     return 1;
+  }
+  if (mode == Mode::kRecorded) {
+    const size_t lead = FirstSound(expected);
+    const size_t start = FirstSound(actual);
+    if (start == actual.data.size() || start < lead) {
+      std::fprintf(stderr, "the recording has no sound where the expected sound starts\n");
+      return 1;
+    }
+    actual.data.erase(actual.data.begin(),
+                      actual.data.begin() + static_cast<std::ptrdiff_t>(start - lead));
+    if (actual.data.size() >= expected.data.size()) actual.data.resize(expected.data.size());
   }
   if (expected.data.size() != actual.data.size()) {
     std::fprintf(stderr, "%zu samples against %zu\n", expected.data.size(), actual.data.size());
@@ -108,18 +140,24 @@ int Same(const char* expectedPath, const char* actualPath, bool floor16) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: float_samples make IN GAIN OUT\n"
-               "       float_samples same [--floor-16] EXPECTED ACTUAL\n");
+               "usage: float_samples make IN GAIN OUT [SILENT_FRAMES]\n"
+               "       float_samples same [--floor-16 | --recorded] EXPECTED ACTUAL\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "make") == 0) return Make(argv[2], argv[3], argv[4]);
-  if (argc == 4 && std::strcmp(argv[1], "same") == 0) return Same(argv[2], argv[3], false);
-  if (argc == 5 && std::strcmp(argv[1], "same") == 0 && std::strcmp(argv[2], "--floor-16") == 0) {
-    return Same(argv[3], argv[4], true);
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() >= 4 && args.size() <= 5 && args[0] == "make") {
+    return Make(argv[2], argv[3], argv[4], args.size() == 5 ? argv[5] : "0");
+  }
+  if (args.size() == 3 && args[0] == "same") return Same(argv[2], argv[3], Mode::kWhole);
+  if (args.size() == 4 && args[0] == "same" && args[1] == "--floor-16") {
+    return Same(argv[3], argv[4], Mode::kFloor16);
+  }
+  if (args.size() == 4 && args[0] == "same" && args[1] == "--recorded") {
+    return Same(argv[3], argv[4], Mode::kRecorded);
   }
   return Usage();
 }
