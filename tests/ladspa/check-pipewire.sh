@@ -127,7 +127,7 @@ echo "pipewire: $(basename "$config") makes its sink with sonquet's Bass Boost"
 dsp_ports() {
   local name=$1 direction=$2
   for _ in $(seq 200); do
-    if pw-cli info "$name" >/dev/null 2>&1; then break; fi
+    if [[ $(pw-cli list-objects Node 2>/dev/null) == *"node.name = \"$name\""* ]]; then break; fi
     sleep 0.1
   done
   pw-cli set-param "$name" PortConfig "{ direction: $direction, mode: dsp, format: {
