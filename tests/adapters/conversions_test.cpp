@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -111,7 +113,7 @@ TEST(PcmTest, TheIntegersIgnoreTheFloatingPointState) {
 // The plug-ins convert whole blocks (SSE2 on x86): each sample as the scalar
 // functions give it under the default state, mono and stereo, in any state.
 TEST(Pcm24Test, BlocksConvertEverySampleAsTheScalarFunctionsInAnyState) {
-  std::vector<float> left = AwkwardFloats();
+  std::vector<float> left = test::AwkwardFloats();
   left.resize(left.size() / 4 * 4 + 3);  // and a tail that fills no vector
   const std::vector<float> right(left.rbegin(), left.rend());
   const auto frames = static_cast<int32_t>(left.size());
@@ -130,19 +132,13 @@ TEST(Pcm24Test, BlocksConvertEverySampleAsTheScalarFunctionsInAnyState) {
     expectedRight.push_back(std::bit_cast<uint32_t>(FloatFromPcm24(expected[2 * f + 1])));
   }
 
-  for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
-    for (const bool flushed : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "rounding mode " << mode
-                                      << (flushed ? ", FTZ and DAZ" : ""));
-#if defined(__x86_64__)
-      const unsigned int saved = _mm_getcsr();
-      if (flushed) _mm_setcsr(saved | 0x8040);  // FTZ and DAZ
-#else
-      if (flushed) continue;
-#endif
-      ASSERT_EQ(std::fesetround(mode), 0);
-      std::vector<int32_t> stereo(2 * left.size()), mono(left.size());
-      std::vector<float> outLeft(left.size()), outRight(left.size()), outMono(left.size());
+  for (const test::FloatingPointState& state : test::FloatingPointStates()) {
+    SCOPED_TRACE(test::Describe(state));
+    std::vector<int32_t> stereo(2 * left.size()), mono(left.size());
+    std::vector<float> outLeft(left.size()), outRight(left.size()), outMono(left.size());
+    {
+      const test::ScopedFloatingPointState scoped(state);
+      ASSERT_TRUE(scoped.applied());
       const float* in[] = {left.data(), right.data()};
       float* out[] = {outLeft.data(), outRight.data()};
       float* outOne[] = {outMono.data()};
@@ -150,16 +146,12 @@ TEST(Pcm24Test, BlocksConvertEverySampleAsTheScalarFunctionsInAnyState) {
       Pcm24FromFloats(in, 1, mono.data(), frames);
       FloatsFromPcm24(stereo.data(), 2, out, frames);
       FloatsFromPcm24(mono.data(), 1, outOne, frames);
-      std::fesetround(FE_TONEAREST);
-#if defined(__x86_64__)
-      _mm_setcsr(saved);
-#endif
-      EXPECT_EQ(stereo, expected);
-      for (std::size_t f = 0; f < left.size(); ++f) ASSERT_EQ(mono[f], expected[2 * f]) << f;
-      EXPECT_EQ(bitsOf(outLeft), expectedLeft);
-      EXPECT_EQ(bitsOf(outRight), expectedRight);
-      EXPECT_EQ(bitsOf(outMono), expectedLeft);
     }
+    EXPECT_EQ(stereo, expected);
+    for (std::size_t f = 0; f < left.size(); ++f) ASSERT_EQ(mono[f], expected[2 * f]) << f;
+    EXPECT_EQ(bitsOf(outLeft), expectedLeft);
+    EXPECT_EQ(bitsOf(outRight), expectedRight);
+    EXPECT_EQ(bitsOf(outMono), expectedLeft);
   }
 }
 
