@@ -17,10 +17,11 @@ void PortedInstance::ConnectPort(uint64_t port, float* location) {
 }
 
 void PortedInstance::ReadControls() {
-  // Read once: the host may write them meanwhile. Most runs change none.
+  // Read once: the host may write them meanwhile. Most runs change none. All
+  // four, unrolled: those past the layout's read the default and never change.
   uint32_t bits[kMostControls];
   bool changed = false;
-  for (uint32_t i = 0; i < layout_.controlCount; ++i) {
+  for (uint32_t i = 0; i < kMostControls; ++i) {
     bits[i] = std::bit_cast<uint32_t>(*controls_[i]);
     changed |= bits[i] != controlBits_[i];
   }

@@ -169,25 +169,27 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
 // it saves: a host running blocks of one frame pays it on every call.
 inline constexpr int32_t kShortRunFrames = 8;
 
-// Not inlined, so a short run keeps its words in registers rather than in
-// the frame the vector pass's call needs.
+// Apart from FilterChannels, so a short run keeps its words in registers
+// rather than in the frame the vector pass's call needs; one frame, what a
+// host running blocks of one asks for, has a pass of its own.
 template <Kernel k, class Format, int kChannels>
 [[gnu::noinline]] int32_t FilterShortRun(BiquadState& s, typename Format::Sample* samples,
                                          int32_t frameCount) {
   const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
   typename Format::Sample copy[kShortRunFrames * kChannels];
-  if (!RunPass<k, Format, kChannels, false>(c, s, samples, copy, frameCount)) {
-    RunPass<k, Format, kChannels, true>(c, s, samples, copy, frameCount);
-  }
+  const auto run = [&](int32_t frames) __attribute__((always_inline)) {
+    if (!RunPass<k, Format, kChannels, false>(c, s, samples, copy, frames)) {
+      RunPass<k, Format, kChannels, true>(c, s, samples, copy, frames);
+    }
+  };
+  if (frameCount == 1) run(1);
+  else run(frameCount);
   return frameCount;
 }
 
 template <Kernel k, class Format, int kChannels>
 int32_t FilterChannels(BiquadState& s, typename Format::Sample* samples, int32_t frameCount) {
   constexpr bool kVector = kHasVectorPass && IsRecursive(k);
-  if constexpr (kVector) {
-    if (frameCount <= kShortRunFrames) return FilterShortRun<k, Format, kChannels>(s, samples, frameCount);
-  }
   const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
   typename Format::Sample copy[kVector ? 1 : kBlockFrames * kChannels];
   for (int32_t remaining = frameCount; remaining > 0;) {
@@ -214,6 +216,12 @@ int32_t FilterFrames(BiquadState& s, typename Format::Sample* samples, int32_t f
   if (channelCount > 2) return frameCount;
   if (frameCount <= 0) return 0;
   if (IsRecursive(k) && !s.recursionStable) return frameCount;
+  if constexpr (detail::kHasVectorPass && IsRecursive(k)) {
+    if (frameCount <= detail::kShortRunFrames) {
+      if (channelCount == 1) return detail::FilterShortRun<k, Format, 1>(s, samples, frameCount);
+      if (channelCount == 2) return detail::FilterShortRun<k, Format, 2>(s, samples, frameCount);
+    }
+  }
   if (channelCount == 1) return detail::FilterChannels<k, Format, 1>(s, samples, frameCount);
   if (channelCount == 2) return detail::FilterChannels<k, Format, 2>(s, samples, frameCount);
   return frameCount;
