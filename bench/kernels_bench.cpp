@@ -61,7 +61,8 @@ void BM_BassBoost(benchmark::State& state) {
 }
 BENCHMARK(BM_BassBoost)->ArgName("channels")->Arg(1)->Arg(2);
 
-// The 24-bit path on the same signal x 256: the portable loop on every target.
+// The 24-bit path on the same signal x 256: the vector pass on x86-64, the
+// portable loop elsewhere.
 void BM_BassBoost24(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
   const std::vector<int16_t> narrow = bench::TestSignal(kFrames, channels);
