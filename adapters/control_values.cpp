@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
+#include "default_floating_point.h"
 #include "sonquet/adapters/effect_settings.h"
 #include "sonquet/settings/settings_table.h"
 
@@ -13,16 +15,23 @@ using settings::HighestWhole;
 using settings::LowestWhole;
 using settings::Setting;
 
-// The port's default for NaN, else `value` rounded into its range.
+// The port's default for NaN, else `value` rounded to nearest (halves to
+// even) into its range. In any rounding mode: the truncation and the
+// fraction are exact.
 int32_t WholeInRange(float value, Setting setting) {
   if (std::isnan(value)) return static_cast<int32_t>(settings::Info(setting).pluginDefault);
   const int32_t low = LowestWhole(setting);
   const int32_t high = HighestWhole(setting);
-  // Compared as doubles before the conversion, which is defined only in range.
-  const double rounded = std::nearbyint(static_cast<double>(value));
-  if (rounded <= low) return low;
-  if (rounded >= high) return high;
-  return static_cast<int32_t>(rounded);
+  // Compared before the conversion, which is defined only in range.
+  const double held = value;
+  if (held <= low) return low;
+  if (held >= high) return high;
+  const auto whole = static_cast<int32_t>(held);
+  const double fraction = held - whole;
+  const bool odd = (whole & 1) != 0;
+  const int32_t up = fraction > 0.5 || (fraction == 0.5 && odd) ? 1 : 0;
+  const int32_t down = fraction < -0.5 || (fraction == -0.5 && odd) ? 1 : 0;
+  return std::clamp(whole + up - down, low, high);
 }
 
 // The number a user typed for `value`: the shortest decimal that reads back
@@ -57,6 +66,7 @@ int32_t GainFromControl(float value) { return WholeInRange(value, Setting::kGain
 int32_t TypeFromControl(float value) { return WholeInRange(value, Setting::kType); }
 
 double QFromControl(float value) {
+  const DefaultFloatingPoint scope;  // reading the decimal and q x 100 round
   const settings::SettingInfo& range = settings::Info(Setting::kQ);
   double q = std::isnan(value) ? range.pluginDefault : DecimalOf(value);
   if (q < range.lowest) q = range.lowest;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "default_floating_point.h"
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
@@ -11,9 +12,15 @@ namespace sonquet::adapters {
 EngineInstance::EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate)
     : effect_(effect),
       channelCount_(std::clamp(channelCount, 1, dsp::kMaxChannels)),
-      sampleRate_(sampleRate),
-      settings_(DefaultSettings()) {
+      sampleRate_(sampleRate) {
   state_.restartHistoriesOnRedesign = false;
+  SetSettings(DefaultSettings());
+}
+
+void EngineInstance::SetSettings(const EffectSettings& settings) {
+  const DefaultFloatingPoint scope;
+  settings_ = settings;
+  ProcessBlock(0);  // designs, and filters nothing
 }
 
 void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint32_t frameCount) {

@@ -196,11 +196,10 @@ TEST(ControlValuesTest, AFloatQDesignsAsTheHostsQOption) {
   }
 }
 
-// A host's thread may round any way, and a control must design in each
-// state as it does rounding to nearest. Disabled: the whole-number controls
-// round with nearbyint, which follows the thread's rounding mode (59.7 Hz
-// designs at 59 Hz rounding downward), and Q's path may too.
-TEST(ControlValuesTest, DISABLED_ConvertAlikeInEveryFloatingPointState) {
+// A host's thread may round any way, and a control must convert in each
+// state as it does rounding to nearest (59.7 Hz is 60 Hz rounding downward
+// too).
+TEST(ControlValuesTest, ConvertAlikeInEveryFloatingPointState) {
   const float values[] = {59.7f, 150.2f, 14.8f, -12.3f, 6.6f, 0.5f, -0.5f, 2.5f, 0.704f, 0.705f};
   const auto convert = [&] {
     std::vector<double> converted;

@@ -6,6 +6,7 @@
 #include "awkward_floats.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
+#include "sonquet/settings/settings_table.h"
 
 // What the plug-ins must give, from the engine's 24-bit path, for tests that
 // drive them through their entry points.
@@ -58,8 +59,9 @@ inline std::vector<int32_t> PeakingAt(const std::vector<int16_t>& input, double 
 }
 
 // Each plug-in, by its index in either format's list, with its controls in
-// port order (whole numbers, and Q in hundredths a float holds exactly) and
-// the design they name.
+// port order and the design they name: values between whole numbers and
+// hundredths, whose rounding a changed rounding mode would move, and a
+// flat high shelf, whose Q24 words it would move.
 struct ControlledPlugin {
   uint32_t index;
   int32_t channels;
@@ -69,10 +71,10 @@ struct ControlledPlugin {
 
 inline std::vector<ControlledPlugin> ControlledPlugins() {
   return {
-      {0, 1, {60, 15}, {60, 15, 0, 1.0}},
-      {1, 2, {150, -12}, {150, -12, 0, 1.0}},
-      {2, 1, {1000, 6, 7, 0.5f}, {1000, 6, 7, 0.5}},
-      {3, 2, {8000, -9, 6, 2.5f}, {8000, -9, 6, 2.5}},
+      {0, 1, {59.7f, 14.8f}, {60, 15, 0, 1.0}},
+      {1, 2, {150.2f, -12.3f}, {150, -12, 0, 1.0}},
+      {2, 1, {1000.4f, 6.4f, 6.6f, 0.705f}, {1000, 6, 7, settings::QFromStored(71)}},
+      {3, 2, {7999.6f, -0.3f, 5.8f, 2.494f}, {8000, 0, 6, settings::QFromStored(249)}},
   };
 }
 

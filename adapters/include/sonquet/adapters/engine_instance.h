@@ -16,8 +16,9 @@ class EngineInstance {
   // above 0.
   EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate);
 
-  // Takes effect at the next Run, which redesigns when they changed.
-  void SetSettings(const EffectSettings& settings) { settings_ = settings; }
+  // Designs now, when they changed, in the default floating-point
+  // environment whatever the caller's, so every thread designs alike.
+  void SetSettings(const EffectSettings& settings);
   const EffectSettings& settings() const { return settings_; }
   int32_t channelCount() const { return channelCount_; }
 
