@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "default_floating_point.h"
+#include "sonquet/adapters/pcm16.h"
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/variable_filters.h"
@@ -20,10 +21,28 @@ EngineInstance::EngineInstance(Effect effect, int32_t channelCount, int32_t samp
 void EngineInstance::SetSettings(const EffectSettings& settings) {
   const DefaultFloatingPoint scope;
   settings_ = settings;
-  ProcessBlock(0);  // designs, and filters nothing
+  // Designs, and filters nothing; each run then filters without the design
+  // check or the kernel's choice, which a run of one frame would pay in full.
+  switch (effect_) {
+    case Effect::kBassBoost:
+      dsp::BassBoostProcess24(state_, {settings_.frequencyHz, settings_.gainDb}, block_, 0,
+                              channelCount_, sampleRate_);
+      filter_ = dsp::BassBoostFilter24();
+      break;
+    case Effect::kVariableFilters:
+      dsp::VariableFiltersProcess24(
+          state_, {settings_.frequencyHz, settings_.gainDb, settings_.type, settings_.q}, block_, 0,
+          channelCount_, sampleRate_);
+      filter_ = dsp::VariableFiltersFilter24(settings_.type);
+      break;
+  }
 }
 
 void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint32_t frameCount) {
+  if (frameCount == 1) {  // hosts that automate every sample
+    RunFrame(inputs, outputs);
+    return;
+  }
   if (frameCount <= static_cast<uint32_t>(dsp::kBlockFrames)) {  // as hosts mostly call
     RunBlock(inputs, outputs, static_cast<int32_t>(frameCount));
     return;
@@ -44,27 +63,23 @@ void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint
   }
 }
 
+// One frame without the block calls, in a function of its own: the block
+// path's register saves would cost more than the frame.
+void EngineInstance::RunFrame(const float* const* inputs, float* const* outputs) {
+  int32_t frame[dsp::kMaxChannels] = {PcmFromReal<24>(inputs[0][0]), 0};
+  if (channelCount_ == 2) frame[1] = PcmFromReal<24>(inputs[1][0]);
+  filter_(state_, frame, 1, channelCount_);
+  outputs[0][0] = FloatFromPcm24(frame[0]);
+  if (channelCount_ == 2) outputs[1][0] = FloatFromPcm24(frame[1]);
+}
+
 void EngineInstance::RunBlock(const float* const* inputs, float* const* outputs,
                               int32_t frameCount) {
   // Every input of the block is read before any output is written: an
   // output may share its buffer with an input.
   Pcm24FromFloats(inputs, channelCount_, block_, frameCount);
-  ProcessBlock(frameCount);
+  filter_(state_, block_, frameCount, channelCount_);
   FloatsFromPcm24(block_, channelCount_, outputs, frameCount);
-}
-
-void EngineInstance::ProcessBlock(int32_t frameCount) {
-  switch (effect_) {
-    case Effect::kBassBoost:
-      dsp::BassBoostProcess24(state_, {settings_.frequencyHz, settings_.gainDb}, block_,
-                              frameCount, channelCount_, sampleRate_);
-      break;
-    case Effect::kVariableFilters:
-      dsp::VariableFiltersProcess24(
-          state_, {settings_.frequencyHz, settings_.gainDb, settings_.type, settings_.q}, block_,
-          frameCount, channelCount_, sampleRate_);
-      break;
-  }
 }
 
 }  // namespace sonquet::adapters

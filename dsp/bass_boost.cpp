@@ -40,4 +40,6 @@ int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* 
   return FilterFrames<Kernel::kFiveTerm, Pcm24>(state, samples, frameCount, channelCount);
 }
 
+Filter24 BassBoostFilter24() { return FilterFrames<Kernel::kFiveTerm, Pcm24>; }
+
 }  // namespace sonquet::dsp

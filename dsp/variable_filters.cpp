@@ -26,7 +26,7 @@ using KernelConstant = std::integral_constant<Kernel, k>;
 
 // Calls `filter` with the kernel of a type, as a constant: chosen once per call.
 template <class Filter>
-int32_t WithKernelOf(int32_t type, const Filter& filter) {
+auto WithKernelOf(int32_t type, const Filter& filter) {
   switch (static_cast<FilterType>(type)) {
     case FilterType::kGlobalPreamp:
       return filter(KernelConstant<Kernel::kLevel>{});
@@ -77,6 +77,12 @@ int32_t VariableFiltersProcess24(BiquadState& state, const VariableFiltersParams
   DesignIfChanged(state, params, sampleRate);
   return WithKernelOf(state.lastType, [&](auto kernel) {
     return FilterFrames<decltype(kernel)::value, Pcm24>(state, samples, frameCount, channelCount);
+  });
+}
+
+Filter24 VariableFiltersFilter24(int32_t type) {
+  return WithKernelOf(type, [](auto kernel) -> Filter24 {
+    return FilterFrames<decltype(kernel)::value, Pcm24>;
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include "sonquet/adapters/effect_settings.h"
 #include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/filter24.h"
 #include "sonquet/dsp/kernel.h"
 
 namespace sonquet::adapters {
@@ -30,15 +31,16 @@ class EngineInstance {
   void Run(const float* const* inputs, float* const* outputs, uint32_t frameCount);
 
  private:
+  void RunFrame(const float* const* inputs, float* const* outputs);
   // At most kBlockFrames frames.
   void RunBlock(const float* const* inputs, float* const* outputs, int32_t frameCount);
-  void ProcessBlock(int32_t frameCount);
 
   Effect effect_;
   int32_t channelCount_;
   int32_t sampleRate_;  // Hz
   EffectSettings settings_;
   dsp::BiquadState state_;
+  dsp::Filter24 filter_ = nullptr;  // the kernel of settings_, whose design state_ holds
   // Interleaved, channel 0 first within a frame.
   int32_t block_[dsp::kBlockFrames * dsp::kMaxChannels] = {};
 };

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/filter24.h"
 
 namespace sonquet::dsp {
 
@@ -30,5 +31,8 @@ int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* sa
 // untouched; the design and pass-through rules are BassBoostProcess's.
 int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* samples,
                            int32_t frameCount, int32_t channelCount, int32_t sampleRate);
+
+// BassBoostProcess24's filtering alone (filter24.h).
+Filter24 BassBoostFilter24();
 
 }  // namespace sonquet::dsp

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/filter24.h"
 
 namespace sonquet::dsp {
 
@@ -30,5 +31,9 @@ int32_t VariableFiltersProcess(BiquadState& state, const VariableFiltersParams& 
 int32_t VariableFiltersProcess24(BiquadState& state, const VariableFiltersParams& params,
                                  int32_t* samples, int32_t frameCount, int32_t channelCount,
                                  int32_t sampleRate);
+
+// VariableFiltersProcess24's filtering alone for a type's kernel
+// (filter24.h); a type outside 0..7 filters to silence.
+Filter24 VariableFiltersFilter24(int32_t type);
 
 }  // namespace sonquet::dsp
