@@ -82,7 +82,9 @@ if cmp -s "${work}/in.wav" "${work}/out.wav"; then
   exit 1
 fi
 # The installed LADSPA plug-in, found in the folder Debian's LADSPA hosts
-# search, gives the samples the installed host gives.
+# search, gives the samples the installed host gives: applyplugin writes
+# 16 bits, the plug-in's 24-bit output floored, as the host's 16-bit path
+# floors it.
 "${host}" process "${work}/in.wav" "${work}/expected.wav" --module bass-boost \
   --frequency 80 --gain 9 --quiet
 LADSPA_PATH=/usr/lib/ladspa applyplugin "${work}/in.wav" "${work}/ladspa.wav" \
@@ -93,12 +95,17 @@ done
 cmp -s "${work}/expected.raw" "${work}/ladspa.raw" \
   || { echo "FAIL: the installed LADSPA plug-in differs from the installed host" >&2; exit 1; }
 # So does the installed LV2 bundle, in the folder Debian's LV2 hosts search,
-# on float samples (lv2apply's libsndfile writes 16-bit at a scale of 32767).
+# on float samples, which lv2apply writes as it got them from the plug-in
+# and the host filters through the same 24-bit path.
 ffmpeg -nostdin -v error -i "${work}/in.wav" -c:a pcm_f32le "${work}/in-float.wav"
+"${host}" process "${work}/in-float.wav" "${work}/expected-float.wav" --module bass-boost \
+  --frequency 80 --gain 9 --quiet
 LV2_PATH=/usr/lib/lv2 lv2apply -i "${work}/in-float.wav" -o "${work}/lv2.wav" \
   -c frequency 80 -c gain 9 urn:sonquet:bass-boost-stereo >/dev/null
-ffmpeg -nostdin -v error -i "${work}/lv2.wav" -f s16le "${work}/lv2.raw"
-cmp -s "${work}/expected.raw" "${work}/lv2.raw" \
+for wav in expected-float lv2; do
+  ffmpeg -nostdin -v error -i "${work}/${wav}.wav" -f f32le "${work}/${wav}.raw"
+done
+cmp -s "${work}/expected-float.raw" "${work}/lv2.raw" \
   || { echo "FAIL: the installed LV2 plug-in differs from the installed host" >&2; exit 1; }
 gzip -dc /usr/share/man/man1/sonquet-host.1.gz | groff -man -Tutf8 -z \
   || { echo "FAIL: the installed manual page does not format" >&2; exit 1; }
