@@ -28,12 +28,14 @@ void EngineInstance::SetSettings(const EffectSettings& settings) {
       dsp::BassBoostProcess24(state_, {settings_.frequencyHz, settings_.gainDb}, block_, 0,
                               channelCount_, sampleRate_);
       filter_ = dsp::BassBoostFilter24();
+      floatFilter_ = dsp::BassBoostFloatFilter24();
       break;
     case Effect::kVariableFilters:
       dsp::VariableFiltersProcess24(
           state_, {settings_.frequencyHz, settings_.gainDb, settings_.type, settings_.q}, block_, 0,
           channelCount_, sampleRate_);
       filter_ = dsp::VariableFiltersFilter24(settings_.type);
+      floatFilter_ = dsp::VariableFiltersFloatFilter24(settings_.type);
       break;
   }
 }
@@ -76,7 +78,10 @@ void EngineInstance::RunFrame(const float* const* inputs, float* const* outputs)
 void EngineInstance::RunBlock(const float* const* inputs, float* const* outputs,
                               int32_t frameCount) {
   // Every input of the block is read before any output is written: an
-  // output may share its buffer with an input.
+  // output may share its buffer with an input. Mono converts within the
+  // pass where it can (its recursion leaves the time free), and the other
+  // blocks, and one whose pass failed, convert around it.
+  if (channelCount_ == 1 && floatFilter_(state_, inputs[0], outputs[0], frameCount)) return;
   Pcm24FromFloats(inputs, channelCount_, block_, frameCount);
   filter_(state_, block_, frameCount, channelCount_);
   FloatsFromPcm24(block_, channelCount_, outputs, frameCount);

@@ -42,4 +42,6 @@ int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* 
 
 Filter24 BassBoostFilter24() { return FilterFrames<Kernel::kFiveTerm, Pcm24>; }
 
+FloatFilter24 BassBoostFloatFilter24() { return FilterFloats24<Kernel::kFiveTerm>; }
+
 }  // namespace sonquet::dsp

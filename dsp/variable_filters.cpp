@@ -86,4 +86,10 @@ Filter24 VariableFiltersFilter24(int32_t type) {
   });
 }
 
+FloatFilter24 VariableFiltersFloatFilter24(int32_t type) {
+  return WithKernelOf(type, [](auto kernel) -> FloatFilter24 {
+    return FilterFloats24<decltype(kernel)::value>;
+  });
+}
+
 }  // namespace sonquet::dsp

@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+#include "sonquet/dsp/float_pcm24.h"
+
 namespace sonquet::dsp::detail {
 
 namespace {
@@ -171,20 +173,74 @@ void WriteSamples(const uint64_t* ys, int16_t* samples, int32_t count) {
 
 // The same at 24 bits: y limited to [-2^23, 2^23 - 1] as Pcm24::Out does, by
 // compares and masks (SSE2 has no 32-bit min or max).
-void WriteSamples(const uint64_t* ys, int32_t* samples, int32_t count) {
+[[gnu::always_inline]] inline __m128i Pcm24Words(const uint64_t* ys) {
   const __m128i low = _mm_set1_epi32(static_cast<int32_t>(Pcm24::kMin));
   const __m128i high = _mm_set1_epi32(static_cast<int32_t>(Pcm24::kMax));
+  __m128i y = LowWords(ys);
+  const __m128i above = _mm_cmpgt_epi32(y, high);
+  y = _mm_or_si128(_mm_andnot_si128(above, y), _mm_and_si128(above, high));
+  const __m128i below = _mm_cmpgt_epi32(low, y);
+  return _mm_or_si128(_mm_andnot_si128(below, y), _mm_and_si128(below, low));
+}
+
+void WriteSamples(const uint64_t* ys, int32_t* samples, int32_t count) {
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    __m128i y = LowWords(ys + i);
-    const __m128i above = _mm_cmpgt_epi32(y, high);
-    y = _mm_or_si128(_mm_andnot_si128(above, y), _mm_and_si128(above, high));
-    const __m128i below = _mm_cmpgt_epi32(low, y);
-    y = _mm_or_si128(_mm_andnot_si128(below, y), _mm_and_si128(below, low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), y);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), Pcm24Words(ys + i));
   }
   for (; i < count; ++i) samples[i] = Pcm24::Out(static_cast<Word>(ys[i]));
 }
+
+// And as floats, y / 2^23 (FloatFromPcm24).
+void WriteSamples(const uint64_t* ys, float* samples, int32_t count) {
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    _mm_storeu_ps(samples + i, FourFloatsFromPcm24(Pcm24Words(ys + i)));
+  }
+  for (; i < count; ++i) {
+    samples[i] = static_cast<float>(Pcm24::Out(static_cast<Word>(ys[i]))) / 8388608.0f;
+  }
+}
+
+// Where a mono pass reads its inputs and writes its outputs. In place: the
+// samples of a format, inputs read before the outputs are written over them.
+template <class Sample>
+struct InPlace {
+  using Format = FormatOf<Sample>;
+  Sample* samples;
+  [[gnu::always_inline]] __m128i LoadOffset(int32_t n) const {
+    return LoadOffsetInputs(samples + n);
+  }
+  void ReadRest(int32_t, int32_t) const {}
+  Word At(const History& h, int32_t n) const { return InputAt(samples, h, 1, 0, n); }
+  void Write(const uint64_t* ys, int32_t frames) const { WriteSamples(ys, samples, frames); }
+};
+
+// A plug-in's float channel, read as Pcm24FromFloats would and written as
+// FloatsFromPcm24 would; the output may be the input. Each input is kept as
+// its 24-bit sample in `xs` for the rest of the pass and the histories.
+struct FloatChannel {
+  using Format = Pcm24;
+  const float* input;
+  float* output;
+  int32_t* xs;  // kBlockFrames, 16-byte aligned
+  [[gnu::always_inline]] __m128i LoadOffset(int32_t n) const {
+    const __m128i x = Pcm24FromFourFloatsRoundingToNearest(_mm_loadu_ps(input + n));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs + n), x);
+    return _mm_xor_si128(x, _mm_set1_epi32(INT32_MIN));  // x + 2^31
+  }
+  // The frames after the last round, fewer than four (n a multiple of four),
+  // converted alike through a zero-padded round.
+  void ReadRest(int32_t n, int32_t frames) const {
+    if (n == frames) return;
+    alignas(16) float rest[4] = {};
+    for (int32_t i = n; i < frames; ++i) rest[i - n] = input[i];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs + n),
+                    Pcm24FromFourFloatsRoundingToNearest(_mm_load_ps(rest)));
+  }
+  Word At(const History& h, int32_t n) const { return InputAt(xs, h, 1, 0, n); }
+  void Write(const uint64_t* ys, int32_t frames) const { WriteSamples(ys, output, frames); }
+};
 
 // Whether every y of a pass fitted 32 bits, noted as RunPass does on 64-bit
 // targets: ANDing y - 2^31 keeps a high word of all ones while all fit.
@@ -237,10 +293,10 @@ void Accept(History (&history)[kChannels], const Word (&y1)[kChannels],
 // feed-forward sum and then, written over it, its y (docs/performance.md).
 
 // Mono: four samples a round, lanes of consecutive samples.
-template <int kSigns, class Sample>
+template <int kSigns, class Channel>
 bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
-                Sample* samples, int32_t frames) {
-  using Format = FormatOf<Sample>;
+                Channel channel, int32_t frames) {
+  using Format = typename Channel::Format;
   const FeedForwardTaps taps = MakeTaps<Format>(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames];
@@ -252,7 +308,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   __m128i earlier = OffsetDwords<Format>(0, 0, h.x2, h.x1);  // x of the round before, in dwords 2 and 3
   int32_t n = 0;
   for (; n + 4 <= frames; n += 4) {
-    const __m128i now = LoadOffsetInputs(samples + n);
+    const __m128i now = channel.LoadOffset(n);
     // Lanes (x[n-1], x[n]) straddle the two rounds.
     const __m128i straddle = _mm_castps_si128(
         _mm_shuffle_ps(_mm_castsi128_ps(earlier), _mm_castsi128_ps(now), _MM_SHUFFLE(0, 0, 3, 3)));
@@ -274,10 +330,10 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
     sums[n + 3] = static_cast<uint64_t>(y1);
     fit.Note(y1);
   }
+  channel.ReadRest(n, frames);
   for (; n < frames; ++n) {
-    const uint64_t sum =
-        ScalarFeedForward(words, InputAt(samples, h, 1, 0, n), InputAt(samples, h, 1, 0, n - 1),
-                          InputAt(samples, h, 1, 0, n - 2));
+    const uint64_t sum = ScalarFeedForward(words, channel.At(h, n), channel.At(h, n - 1),
+                                           channel.At(h, n - 2));
     const Word y = NextY(fb, sum, y1, y2, acc);
     sums[n] = static_cast<uint64_t>(y);
     fit.Note(y);
@@ -286,7 +342,8 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   }
   if (!fit.AllFitted()) return false;
   e[0] = static_cast<Word>(acc) & kFractionMask;
-  Accept<1>(history, {y1}, {y2}, sums, samples, frames);
+  history[0] = {channel.At(h, frames - 1), channel.At(h, frames - 2), y1, y2};
+  channel.Write(sums, frames);
   return true;
 }
 
@@ -345,9 +402,9 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
 }  // namespace
 
 // The sign pattern is chosen once per pass.
-template <int kChannels, class Sample>
+template <int kChannels, class Samples>
 bool RunFiveTermPass(const FiveTermWords& words, History (&history)[kChannels],
-                     Word (&e)[kChannels], Sample* samples, int32_t frames) {
+                     Word (&e)[kChannels], Samples samples, int32_t frames) {
   switch (SignPattern(words)) {
     case 0: return SignedPass<0>(words, history, e, samples, frames);
     case 1: return SignedPass<1>(words, history, e, samples, frames);
@@ -369,7 +426,14 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
     h[ch] = LoadHistory(s, ch);
     e[ch] = s.e[ch];
   }
-  if (!RunFiveTermPass<kChannels>(FiveTermWordsOf<k>(c), h, e, samples, frames)) return false;
+  bool fitted;
+  if constexpr (kChannels == 1) {
+    fitted = RunFiveTermPass<1>(FiveTermWordsOf<k>(c), h, e,
+                                InPlace<typename Format::Sample>{samples}, frames);
+  } else {
+    fitted = RunFiveTermPass<2>(FiveTermWordsOf<k>(c), h, e, samples, frames);
+  }
+  if (!fitted) return false;
   for (int ch = 0; ch < kChannels; ++ch) {
     StoreHistory(s, ch, h[ch]);
     s.e[ch] = static_cast<int32_t>(e[ch]);
@@ -377,7 +441,36 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
   return true;
 }
 
-// Every recursive kernel, both formats, mono and stereo.
+constexpr unsigned int kRoundingFtzDaz = 0xE040;  // MXCSR's RC, FTZ and DAZ
+
+// Out of line, so no conversion is moved across the MXCSR switch around it.
+[[gnu::noinline]] bool RunFloatChannelPass(const FiveTermWords& words, History (&history)[1],
+                                           Word (&e)[1], FloatChannel channel, int32_t frames) {
+  return RunFiveTermPass<1>(words, history, e, channel, frames);
+}
+
+template <Kernel k>
+bool RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, float* output,
+                  int32_t frames) {
+  History h[1] = {LoadHistory(s, 0)};
+  Word e[1] = {s.e[0]};
+  alignas(16) int32_t xs[kBlockFrames];
+  // Rounding to nearest without DAZ for the pass, whatever the caller's:
+  // CVTPS2DQ then settles the halves itself (the rounding mode's bits and
+  // FTZ/DAZ cleared, the exception masks kept). Once a pass, so its cost is
+  // spread over the block.
+  const unsigned int callers = _mm_getcsr();
+  _mm_setcsr(callers & ~kRoundingFtzDaz);
+  const bool fitted =
+      RunFloatChannelPass(FiveTermWordsOf<k>(c), h, e, FloatChannel{input, output, xs}, frames);
+  _mm_setcsr(callers);
+  if (!fitted) return false;
+  StoreHistory(s, 0, h[0]);
+  s.e[0] = static_cast<int32_t>(e[0]);
+  return true;
+}
+
+// Every recursive kernel, both formats, mono and stereo, and mono floats.
 #define SONQUET_VECTOR_PASS_OF(kernel, Format, channels)                                       \
   template bool RunVectorPass<Kernel::kernel, Format, channels>(                               \
       const Coefficients&, BiquadState&, Format::Sample*, int32_t);
@@ -385,7 +478,9 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
   SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 1)         \
   SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 2)         \
   SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 1)         \
-  SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 2)
+  SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 2)         \
+  template bool RunFloatPass<Kernel::kernel>(const Coefficients&, BiquadState&, const float*, \
+                                             float*, int32_t);
 SONQUET_VECTOR_PASS(kFiveTerm)
 SONQUET_VECTOR_PASS(kSymmetric)
 SONQUET_VECTOR_PASS(kBandpass)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
+#include "awkward_floats.h"
+#include "floating_point_state.h"
 #include "signals.h"
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
@@ -139,6 +142,108 @@ TEST(EngineInstanceTest, NewSettingsRedesignAtTheNextRun) {
   instance.Run(&in, &out, kFrames - 1000);
 
   EXPECT_EQ(output, Deinterleave(reference, 1)[0]);
+}
+
+// Mono blocks convert within the kernel's pass on x86-64, other blocks around
+// it; either way each sample is what converting the whole run, filtering it
+// and converting back gives, from any float, in any floating-point state,
+// whether the output is its input or not. +50 dB at 30 Hz takes y beyond 32
+// bits on the loud runs, so passes fail there and the block is done again.
+struct FloatRunCase {
+  Effect effect;
+  int32_t channels;
+  EffectSettings settings;
+  bool inPlace;
+};
+
+TEST(EngineInstanceTest, AnyFloatsGiveTheConvertedRunsSamples) {
+  const FloatRunCase cases[] = {
+      {Effect::kBassBoost, 1, {60, 15, 0, 1.0}, false},
+      {Effect::kBassBoost, 1, {30, 50, 0, 1.0}, true},
+      {Effect::kBassBoost, 2, {30, 50, 0, 1.0}, false},
+      {Effect::kVariableFilters, 1, {1000, 6, 7, 0.7}, true},   // peaking
+      {Effect::kVariableFilters, 1, {3000, 3, 2, 2.0}, false},  // bandpass
+      {Effect::kVariableFilters, 1, {500, 0, 0, 0.7}, true},    // lowpass
+      {Effect::kVariableFilters, 2, {4000, -6, 6, 0.5}, true},
+  };
+  const std::vector<float> awkward = test::AwkwardFloats();
+  // Odd pieces: short runs, a partial round, a whole block and one past it.
+  const uint32_t pieces[] = {1, 9, 255, 576, 577, 13, 3, 1000};
+  for (const FloatRunCase& c : cases) {
+    const auto frames = static_cast<int32_t>(awkward.size() / static_cast<size_t>(c.channels));
+    Planar input(static_cast<size_t>(c.channels));
+    for (int32_t ch = 0; ch < c.channels; ++ch) {
+      // Each channel its own order, so stereo's lanes differ.
+      input[static_cast<size_t>(ch)].assign(awkward.begin() + ch * frames,
+                                            awkward.begin() + (ch + 1) * frames);
+    }
+    std::vector<int32_t> reference(static_cast<size_t>(frames * c.channels));
+    const float* planes[2] = {input[0].data(), input.back().data()};
+    Pcm24FromFloats(planes, c.channels, reference.data(), frames);
+    dsp::BiquadState state;
+    state.restartHistoriesOnRedesign = false;
+    if (c.effect == Effect::kBassBoost) {
+      dsp::BassBoostProcess24(state, {c.settings.frequencyHz, c.settings.gainDb},
+                              reference.data(), frames, c.channels, 44100);
+    } else {
+      dsp::VariableFiltersProcess24(
+          state, {c.settings.frequencyHz, c.settings.gainDb, c.settings.type, c.settings.q},
+          reference.data(), frames, c.channels, 44100);
+    }
+    Planar expected(static_cast<size_t>(c.channels),
+                    std::vector<float>(static_cast<size_t>(frames)));
+    float* expectedPlanes[2] = {expected[0].data(), expected.back().data()};
+    FloatsFromPcm24(reference.data(), c.channels, expectedPlanes, frames);
+
+    for (const test::FloatingPointState& fp : test::FloatingPointStates()) {
+      Planar output = c.inPlace ? input : Planar(input.size(), std::vector<float>(input[0].size()));
+      {
+        const test::ScopedFloatingPointState scope(fp);
+        if (!scope.applied()) continue;
+        EngineInstance instance(c.effect, c.channels, 44100);
+        instance.SetSettings(c.settings);
+        for (int32_t done = 0, piece = 0; done < frames; ++piece) {
+          const auto count = std::min<int32_t>(
+              static_cast<int32_t>(pieces[static_cast<size_t>(piece) % std::size(pieces)]),
+              frames - done);
+          const Planar& source = c.inPlace ? output : input;
+          const float* in[2] = {source[0].data() + done, source.back().data() + done};
+          float* out[2] = {output[0].data() + done, output.back().data() + done};
+          instance.Run(in, out, static_cast<uint32_t>(count));
+          done += count;
+        }
+      }
+      EXPECT_EQ(output, expected) << "effect " << static_cast<int>(c.effect) << ", "
+                                  << c.channels << " channels, type " << c.settings.type
+                                  << (c.inPlace ? ", in place, " : ", ") << test::Describe(fp);
+    }
+  }
+}
+
+// A mono pass whose y leaves 32 bits fails having written nothing and kept
+// the state, so the block can be converted and filtered again: full scale at
+// DC through +50 dB climbs past 2^31 within a few blocks.
+TEST(EngineInstanceTest, AFailedFloatPassLeavesItAllAsItWas) {
+  dsp::BiquadState state;
+  int32_t none = 0;
+  dsp::BassBoostProcess24(state, {30, 50}, &none, 0, 1, 44100);
+  const dsp::FloatFilter24 filter = dsp::BassBoostFloatFilter24();
+  const std::vector<float> loud(dsp::kBlockFrames, 1.0f);
+  std::vector<float> output(loud.size());
+  const auto histories = [](const dsp::BiquadState& s) {
+    return std::vector<int32_t>{s.x1[0], s.x2[0], s.y1[0], s.y2[0], s.e[0]};
+  };
+  bool failed = false;
+  for (int32_t block = 0; block < 50 && !failed; ++block) {
+    const std::vector<int32_t> before = histories(state);
+    std::fill(output.begin(), output.end(), 0.25f);
+    if (filter(state, loud.data(), output.data(), dsp::kBlockFrames)) continue;
+    if (block == 0) GTEST_SKIP() << "no float pass on this target";
+    failed = true;
+    EXPECT_EQ(output, std::vector<float>(loud.size(), 0.25f));
+    EXPECT_EQ(histories(state), before);
+  }
+  EXPECT_TRUE(failed);
 }
 
 TEST(EngineInstanceTest, StartsAtTheStoresDefaults) {

@@ -41,6 +41,7 @@ class EngineInstance {
   EffectSettings settings_;
   dsp::BiquadState state_;
   dsp::Filter24 filter_ = nullptr;  // the kernel of settings_, whose design state_ holds
+  dsp::FloatFilter24 floatFilter_ = nullptr;  // the same kernel's
   // Interleaved, channel 0 first within a frame.
   int32_t block_[dsp::kBlockFrames * dsp::kMaxChannels] = {};
 };

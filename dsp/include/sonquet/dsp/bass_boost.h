@@ -34,5 +34,6 @@ int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* 
 
 // BassBoostProcess24's filtering alone (filter24.h).
 Filter24 BassBoostFilter24();
+FloatFilter24 BassBoostFloatFilter24();
 
 }  // namespace sonquet::dsp

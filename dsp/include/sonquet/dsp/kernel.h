@@ -164,6 +164,14 @@ template <Kernel k, class Format, int kChannels>
 bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
                    int32_t frames);
 
+// The same pass on one channel of float samples read from `input` and
+// written to `output` (which may be `input`) as Pcm24FromFloats and
+// FloatsFromPcm24 would, or, when some y left 32 bits, nothing written and the
+// state as it was.
+template <Kernel k>
+bool RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, float* output,
+                  int32_t frames);
+
 // A run this short takes the portable loop even where the vector pass exists,
 // whose set-up (the words, the taps, the sign pattern) would cost more than
 // it saves: a host running blocks of one frame pays it on every call.
@@ -225,6 +233,21 @@ int32_t FilterFrames(BiquadState& s, typename Format::Sample* samples, int32_t f
   if (channelCount == 1) return detail::FilterChannels<k, Format, 1>(s, samples, frameCount);
   if (channelCount == 2) return detail::FilterChannels<k, Format, 2>(s, samples, frameCount);
   return frameCount;
+}
+
+// FilterFrames<k, Pcm24> on one channel of floats, converted in the pass
+// itself: see FloatFilter24.
+template <Kernel k>
+bool FilterFloats24(BiquadState& s, const float* input, float* output, int32_t frameCount) {
+  if constexpr (detail::kHasVectorPass && IsRecursive(k)) {
+    if (!s.recursionStable || frameCount <= detail::kShortRunFrames ||
+        frameCount > kBlockFrames) {
+      return false;
+    }
+    return detail::RunFloatPass<k>({s.a1, s.a2, s.b0, s.b1, s.b2}, s, input, output, frameCount);
+  } else {
+    return false;
+  }
 }
 
 // The player's form: 16-bit samples only, any other format untouched.

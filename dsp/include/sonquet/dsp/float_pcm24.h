@@ -1,0 +1,52 @@
+#pragma once
+
+// Four float samples (full scale 1.0) to the engine's 24-bit samples and back,
+// by the rule of PcmFromReal<24> and FloatFromPcm24: shared by the adapters'
+// block conversions and the x86-64 vector pass, which reads and writes a
+// plug-in's float channel itself.
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+namespace sonquet::dsp {
+
+// PcmFromReal<24> on four floats, step for step: the scaling is exact, NaN is
+// cleared before MINPS and MAXPS (which would pick an operand), CVTTPS2DQ
+// truncates, and the fraction, exact, settles the halves on integers; so the
+// integers ignore the rounding mode, and FTZ and DAZ change only inputs and
+// fractions far below half a unit.
+inline __m128i Pcm24FromFourFloats(__m128 samples) {
+  const __m128 scaled = _mm_mul_ps(samples, _mm_set1_ps(8388608.0f));
+  __m128 held = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));  // NaN to 0
+  held = _mm_min_ps(held, _mm_set1_ps(8388607.0f));
+  held = _mm_max_ps(held, _mm_set1_ps(-8388608.0f));
+  const __m128i whole = _mm_cvttps_epi32(held);
+  const __m128 fraction = _mm_sub_ps(held, _mm_cvtepi32_ps(whole));
+  const __m128 odd = _mm_castsi128_ps(_mm_srai_epi32(_mm_slli_epi32(whole, 31), 31));
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 minusHalf = _mm_set1_ps(-0.5f);
+  const __m128 up = _mm_or_ps(_mm_cmpgt_ps(fraction, half),
+                              _mm_and_ps(_mm_cmpeq_ps(fraction, half), odd));
+  const __m128 down = _mm_or_ps(_mm_cmplt_ps(fraction, minusHalf),
+                                _mm_and_ps(_mm_cmpeq_ps(fraction, minusHalf), odd));
+  // The masks are -1 where true.
+  return _mm_add_epi32(_mm_sub_epi32(whole, _mm_castps_si128(up)), _mm_castps_si128(down));
+}
+
+// The same in four steps fewer, where MXCSR rounds to nearest without DAZ:
+// the scaling is exact then and CVTPS2DQ rounds the halves to even.
+inline __m128i Pcm24FromFourFloatsRoundingToNearest(__m128 samples) {
+  const __m128 scaled = _mm_mul_ps(samples, _mm_set1_ps(8388608.0f));
+  __m128 held = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));  // NaN to 0
+  held = _mm_min_ps(held, _mm_set1_ps(8388607.0f));
+  held = _mm_max_ps(held, _mm_set1_ps(-8388608.0f));
+  return _mm_cvtps_epi32(held);
+}
+
+// FloatFromPcm24 on four samples: the conversion and the scaling are exact.
+inline __m128 FourFloatsFromPcm24(__m128i samples) {
+  return _mm_mul_ps(_mm_cvtepi32_ps(samples), _mm_set1_ps(1.0f / 8388608.0f));
+}
+
+}  // namespace sonquet::dsp
+#endif
