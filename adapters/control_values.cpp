@@ -6,6 +6,7 @@
 
 #include "default_floating_point.h"
 #include "sonquet/adapters/effect_settings.h"
+#include "sonquet/adapters/pcm16.h"
 #include "sonquet/settings/settings_table.h"
 
 namespace sonquet::adapters {
@@ -16,8 +17,7 @@ using settings::LowestWhole;
 using settings::Setting;
 
 // The port's default for NaN, else `value` rounded to nearest (halves to
-// even) into its range. In any rounding mode: the truncation and the
-// fraction are exact.
+// even, in any rounding mode) into its range.
 int32_t WholeInRange(float value, Setting setting) {
   if (std::isnan(value)) return static_cast<int32_t>(settings::Info(setting).pluginDefault);
   const int32_t low = LowestWhole(setting);
@@ -26,12 +26,7 @@ int32_t WholeInRange(float value, Setting setting) {
   const double held = value;
   if (held <= low) return low;
   if (held >= high) return high;
-  const auto whole = static_cast<int32_t>(held);
-  const double fraction = held - whole;
-  const bool odd = (whole & 1) != 0;
-  const int32_t up = fraction > 0.5 || (fraction == 0.5 && odd) ? 1 : 0;
-  const int32_t down = fraction < -0.5 || (fraction == -0.5 && odd) ? 1 : 0;
-  return std::clamp(whole + up - down, low, high);
+  return std::clamp(NearestWhole(held), low, high);
 }
 
 // The number a user typed for `value`: the shortest decimal that reads back

@@ -1,8 +1,7 @@
 #pragma once
 #include <cfenv>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+
+#include "sonquet/dsp/float_pcm24.h"
 
 namespace sonquet::adapters {
 
@@ -18,30 +17,23 @@ namespace sonquet::adapters {
 // across the switch.
 class DefaultFloatingPoint {
  public:
-  DefaultFloatingPoint() {
-    std::fegetenv(&saved_);
-    std::fesetround(FE_TONEAREST);
-#if defined(__SSE__)
-    savedCsr_ = _mm_getcsr();
-    _mm_setcsr(savedCsr_ & ~(kFlushToZero | kDenormalsAreZero | kRoundingBits));
-#endif
-  }
-  ~DefaultFloatingPoint() {
-    std::fesetenv(&saved_);
-#if defined(__SSE__)
-    _mm_setcsr(savedCsr_);
-#endif
-  }
+  DefaultFloatingPoint() { std::fesetround(FE_TONEAREST); }
+  ~DefaultFloatingPoint() { std::fesetenv(&saved_); }
   DefaultFloatingPoint(const DefaultFloatingPoint&) = delete;
   DefaultFloatingPoint& operator=(const DefaultFloatingPoint&) = delete;
 
  private:
-  std::fenv_t saved_;
-#if defined(__SSE__)
-  static constexpr unsigned int kFlushToZero = 0x8000;
-  static constexpr unsigned int kDenormalsAreZero = 0x0040;
-  static constexpr unsigned int kRoundingBits = 0x6000;  // 0: to nearest
-  unsigned int savedCsr_ = 0;
+  static std::fenv_t Environment() {
+    std::fenv_t environment;
+    std::fegetenv(&environment);
+    return environment;
+  }
+
+  // In this order: the caller's environment is saved before MXCSR changes,
+  // and restored before MXCSR is.
+  std::fenv_t saved_ = Environment();
+#if defined(__SSE2__)
+  dsp::DefaultMxcsr mxcsr_;
 #endif
 };
 

@@ -10,12 +10,13 @@
 
 namespace sonquet::adapters {
 
-EngineInstance::EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate)
+EngineInstance::EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate,
+                               const EffectSettings& settings)
     : effect_(effect),
       channelCount_(std::clamp(channelCount, 1, dsp::kMaxChannels)),
       sampleRate_(sampleRate) {
   state_.restartHistoriesOnRedesign = false;
-  SetSettings(DefaultSettings());
+  SetSettings(settings);
 }
 
 void EngineInstance::SetSettings(const EffectSettings& settings) {

@@ -441,8 +441,6 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
   return true;
 }
 
-constexpr unsigned int kRoundingFtzDaz = 0xE040;  // MXCSR's RC, FTZ and DAZ
-
 // Out of line, so no conversion is moved across the MXCSR switch around it.
 [[gnu::noinline]] bool RunFloatChannelPass(const FiveTermWords& words, History (&history)[1],
                                            Word (&e)[1], FloatChannel channel, int32_t frames) {
@@ -459,11 +457,12 @@ bool RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, flo
   // CVTPS2DQ then settles the halves itself (the rounding mode's bits and
   // FTZ/DAZ cleared, the exception masks kept). Once a pass, so its cost is
   // spread over the block.
-  const unsigned int callers = _mm_getcsr();
-  _mm_setcsr(callers & ~kRoundingFtzDaz);
-  const bool fitted =
-      RunFloatChannelPass(FiveTermWordsOf<k>(c), h, e, FloatChannel{input, output, xs}, frames);
-  _mm_setcsr(callers);
+  bool fitted;
+  {
+    const DefaultMxcsr scope;
+    fitted =
+        RunFloatChannelPass(FiveTermWordsOf<k>(c), h, e, FloatChannel{input, output, xs}, frames);
+  }
   if (!fitted) return false;
   StoreHistory(s, 0, h[0]);
   s.e[0] = static_cast<int32_t>(e[0]);

@@ -14,8 +14,9 @@ namespace sonquet::adapters {
 class EngineInstance {
  public:
   // channelCount 1 or 2 (others are clamped to that range); sampleRate in Hz,
-  // above 0.
-  EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate);
+  // above 0. Designed for `settings` (SetSettings).
+  EngineInstance(Effect effect, int32_t channelCount, int32_t sampleRate,
+                 const EffectSettings& settings = DefaultSettings());
 
   // Designs now, when they changed, in the default floating-point
   // environment whatever the caller's, so every thread designs alike.

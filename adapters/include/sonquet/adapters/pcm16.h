@@ -14,6 +14,21 @@
 
 namespace sonquet::adapters {
 
+// `held`, not NaN and within int32_t's range, to the nearest whole number,
+// halves to even, in any rounding mode: the truncation and the fraction are
+// exact, and the halves are settled on integers.
+template <class Real>
+constexpr int32_t NearestWhole(Real held) {
+  const auto whole = static_cast<int32_t>(held);
+  const Real fraction = held - static_cast<Real>(whole);
+  const int32_t odd = whole & 1;
+  const int32_t up = static_cast<int32_t>(fraction > Real{0.5}) |
+                     (static_cast<int32_t>(fraction == Real{0.5}) & odd);
+  const int32_t down = static_cast<int32_t>(fraction < Real{-0.5}) |
+                       (static_cast<int32_t>(fraction == Real{-0.5}) & odd);
+  return whole + up - down;
+}
+
 // x x 2^(kBits - 1), rounded to nearest (halves to even), clamped to the
 // kBits-bit range; NaN, which has no level, gives silence. Float plug-in
 // buffers and a file's double samples meet the same rule.
@@ -25,14 +40,7 @@ constexpr int32_t PcmFromReal(Real sample) {
   Real held = scaled > kFullScale - Real{1} ? kFullScale - Real{1} : scaled;
   held = held < -kFullScale ? -kFullScale : held;
   held = held == held ? held : Real{0};  // NaN
-  const int32_t whole = static_cast<int32_t>(held);
-  const Real fraction = held - static_cast<Real>(whole);
-  const int32_t odd = whole & 1;
-  const int32_t up = static_cast<int32_t>(fraction > Real{0.5}) |
-                     (static_cast<int32_t>(fraction == Real{0.5}) & odd);
-  const int32_t down = static_cast<int32_t>(fraction < Real{-0.5}) |
-                       (static_cast<int32_t>(fraction == Real{-0.5}) & odd);
-  return whole + up - down;
+  return NearestWhole(held);
 }
 
 template <class Real>

@@ -44,9 +44,9 @@ struct PortLayout {
 class PortedInstance {
  public:
   PortedInstance(const PortLayout& layout, int32_t sampleRate)
-      : layout_(layout), engine_(layout.effect, static_cast<int32_t>(layout.channelCount), sampleRate) {
-    engine_.SetSettings(PluginDefaults());
-  }
+      : layout_(layout),
+        engine_(layout.effect, static_cast<int32_t>(layout.channelCount), sampleRate,
+                PluginDefaults()) {}
 
   // Any thread the host runs from; stores the pointer only. A port beyond
   // the layout is ignored.

@@ -10,16 +10,21 @@
 
 namespace sonquet::dsp {
 
+// x 2^23, exact; NaN cleared before MINPS and MAXPS (which would pick an
+// operand), then limited to the 24-bit range.
+inline __m128 ScaledIntoPcm24Range(__m128 samples) {
+  const __m128 scaled = _mm_mul_ps(samples, _mm_set1_ps(8388608.0f));
+  const __m128 held = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));  // NaN to 0
+  return _mm_max_ps(_mm_min_ps(held, _mm_set1_ps(8388607.0f)), _mm_set1_ps(-8388608.0f));
+}
+
 // PcmFromReal<24> on four floats, step for step: the scaling is exact, NaN is
 // cleared before MINPS and MAXPS (which would pick an operand), CVTTPS2DQ
 // truncates, and the fraction, exact, settles the halves on integers; so the
 // integers ignore the rounding mode, and FTZ and DAZ change only inputs and
 // fractions far below half a unit.
 inline __m128i Pcm24FromFourFloats(__m128 samples) {
-  const __m128 scaled = _mm_mul_ps(samples, _mm_set1_ps(8388608.0f));
-  __m128 held = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));  // NaN to 0
-  held = _mm_min_ps(held, _mm_set1_ps(8388607.0f));
-  held = _mm_max_ps(held, _mm_set1_ps(-8388608.0f));
+  const __m128 held = ScaledIntoPcm24Range(samples);
   const __m128i whole = _mm_cvttps_epi32(held);
   const __m128 fraction = _mm_sub_ps(held, _mm_cvtepi32_ps(whole));
   const __m128 odd = _mm_castsi128_ps(_mm_srai_epi32(_mm_slli_epi32(whole, 31), 31));
@@ -36,17 +41,30 @@ inline __m128i Pcm24FromFourFloats(__m128 samples) {
 // The same in four steps fewer, where MXCSR rounds to nearest without DAZ:
 // the scaling is exact then and CVTPS2DQ rounds the halves to even.
 inline __m128i Pcm24FromFourFloatsRoundingToNearest(__m128 samples) {
-  const __m128 scaled = _mm_mul_ps(samples, _mm_set1_ps(8388608.0f));
-  __m128 held = _mm_and_ps(scaled, _mm_cmpord_ps(scaled, scaled));  // NaN to 0
-  held = _mm_min_ps(held, _mm_set1_ps(8388607.0f));
-  held = _mm_max_ps(held, _mm_set1_ps(-8388608.0f));
-  return _mm_cvtps_epi32(held);
+  return _mm_cvtps_epi32(ScaledIntoPcm24Range(samples));
 }
 
 // FloatFromPcm24 on four samples: the conversion and the scaling are exact.
 inline __m128 FourFloatsFromPcm24(__m128i samples) {
   return _mm_mul_ps(_mm_cvtepi32_ps(samples), _mm_set1_ps(1.0f / 8388608.0f));
 }
+
+// MXCSR rounding to nearest without flush-to-zero and denormals-are-zero for
+// a scope, the exception masks kept, and the caller's back after it, flags
+// included. Work done in the scope must be in functions of other
+// translation units, or out of line, which the compiler cannot move across
+// the switch.
+class DefaultMxcsr {
+ public:
+  DefaultMxcsr() : callers_(_mm_getcsr()) { _mm_setcsr(callers_ & ~kRoundingFtzDaz); }
+  ~DefaultMxcsr() { _mm_setcsr(callers_); }
+  DefaultMxcsr(const DefaultMxcsr&) = delete;
+  DefaultMxcsr& operator=(const DefaultMxcsr&) = delete;
+
+ private:
+  static constexpr unsigned int kRoundingFtzDaz = 0xE040;  // RC (0: to nearest), FTZ, DAZ
+  unsigned int callers_;
+};
 
 }  // namespace sonquet::dsp
 #endif
