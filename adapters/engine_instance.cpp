@@ -6,6 +6,7 @@
 #include "sonquet/adapters/pcm16.h"
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
+#include "sonquet/dsp/float_pcm24.h"
 #include "sonquet/dsp/variable_filters.h"
 
 namespace sonquet::adapters {
@@ -28,24 +29,19 @@ void EngineInstance::SetSettings(const EffectSettings& settings) {
     case Effect::kBassBoost:
       dsp::BassBoostProcess24(state_, {settings_.frequencyHz, settings_.gainDb}, block_, 0,
                               channelCount_, sampleRate_);
-      filter_ = dsp::BassBoostFilter24();
-      floatFilter_ = dsp::BassBoostFloatFilter24();
+      filters_ = dsp::BassBoostFilters24();
       break;
     case Effect::kVariableFilters:
       dsp::VariableFiltersProcess24(
           state_, {settings_.frequencyHz, settings_.gainDb, settings_.type, settings_.q}, block_, 0,
           channelCount_, sampleRate_);
-      filter_ = dsp::VariableFiltersFilter24(settings_.type);
-      floatFilter_ = dsp::VariableFiltersFloatFilter24(settings_.type);
+      filters_ = dsp::VariableFiltersFilters24(settings_.type);
       break;
   }
 }
 
-void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint32_t frameCount) {
-  if (frameCount == 1) {  // hosts that automate every sample
-    RunFrame(inputs, outputs);
-    return;
-  }
+void EngineInstance::RunBlocks(const float* const* inputs, float* const* outputs,
+                               uint32_t frameCount) {
   if (frameCount <= static_cast<uint32_t>(dsp::kBlockFrames)) {  // as hosts mostly call
     RunBlock(inputs, outputs, static_cast<int32_t>(frameCount));
     return;
@@ -66,14 +62,31 @@ void EngineInstance::Run(const float* const* inputs, float* const* outputs, uint
   }
 }
 
-// One frame without the block calls, in a function of its own: the block
-// path's register saves would cost more than the frame.
+namespace {
+
+// PcmFromReal<24>, by the block conversions' SSE2 steps where the target has
+// them: no branch, which a frame would pay in mispredictions on noise.
+int32_t Pcm24FromOneFloat(float sample) {
+#if defined(__SSE2__)
+  return _mm_cvtsi128_si32(dsp::Pcm24FromFourFloats(_mm_set_ss(sample)));
+#else
+  return PcmFromReal<24>(sample);
+#endif
+}
+
+}  // namespace
+
 void EngineInstance::RunFrame(const float* const* inputs, float* const* outputs) {
-  int32_t frame[dsp::kMaxChannels] = {PcmFromReal<24>(inputs[0][0]), 0};
-  if (channelCount_ == 2) frame[1] = PcmFromReal<24>(inputs[1][0]);
-  filter_(state_, frame, 1, channelCount_);
+  if (channelCount_ == 1) {
+    int32_t sample = Pcm24FromOneFloat(inputs[0][0]);
+    filters_.frame[0](state_, &sample);
+    outputs[0][0] = FloatFromPcm24(sample);
+    return;
+  }
+  int32_t frame[2] = {Pcm24FromOneFloat(inputs[0][0]), Pcm24FromOneFloat(inputs[1][0])};
+  filters_.frame[1](state_, frame);
   outputs[0][0] = FloatFromPcm24(frame[0]);
-  if (channelCount_ == 2) outputs[1][0] = FloatFromPcm24(frame[1]);
+  outputs[1][0] = FloatFromPcm24(frame[1]);
 }
 
 void EngineInstance::RunBlock(const float* const* inputs, float* const* outputs,
@@ -82,9 +95,11 @@ void EngineInstance::RunBlock(const float* const* inputs, float* const* outputs,
   // output may share its buffer with an input. Mono converts within the
   // pass where it can (its recursion leaves the time free), and the other
   // blocks, and one whose pass failed, convert around it.
-  if (channelCount_ == 1 && floatFilter_(state_, inputs[0], outputs[0], frameCount)) return;
+  if (channelCount_ == 1 && filters_.monoFloats(state_, inputs[0], outputs[0], frameCount)) {
+    return;
+  }
   Pcm24FromFloats(inputs, channelCount_, block_, frameCount);
-  filter_(state_, block_, frameCount, channelCount_);
+  filters_.frames(state_, block_, frameCount, channelCount_);
   FloatsFromPcm24(block_, channelCount_, outputs, frameCount);
 }
 

@@ -16,16 +16,17 @@ void PortedInstance::ConnectPort(uint64_t port, float* location) {
   }
 }
 
-void PortedInstance::ReadControls() {
+[[gnu::always_inline]] inline void PortedInstance::ReadControls() {
   // Read once: the host may write them meanwhile. Most runs change none. All
-  // four, unrolled: those past the layout's read the default and never change.
-  uint32_t bits[kMostControls];
-  bool changed = false;
-  for (uint32_t i = 0; i < kMostControls; ++i) {
-    bits[i] = std::bit_cast<uint32_t>(*controls_[i]);
-    changed |= bits[i] != controlBits_[i];
-  }
-  if (changed) ApplyControls(bits);
+  // four, written out: those past the layout's read the default and never
+  // change.
+  static_assert(kMostControls == 4);
+  const uint32_t bits[kMostControls] = {
+      std::bit_cast<uint32_t>(*controls_[0]), std::bit_cast<uint32_t>(*controls_[1]),
+      std::bit_cast<uint32_t>(*controls_[2]), std::bit_cast<uint32_t>(*controls_[3])};
+  const uint32_t changed = (bits[0] ^ controlBits_[0]) | (bits[1] ^ controlBits_[1]) |
+                           (bits[2] ^ controlBits_[2]) | (bits[3] ^ controlBits_[3]);
+  if (changed != 0) ApplyControls(bits);
 }
 
 void PortedInstance::ApplyControls(const uint32_t (&bits)[kMostControls]) {
@@ -61,7 +62,11 @@ void PortedInstance::Run(uint64_t frameCount) {
     engine_.Run(inputs_, outputs_, static_cast<uint32_t>(frameCount));
     return;
   }
-  // Hosts pass blocks far below 2^32 frames; a larger count runs in pieces.
+  RunInPieces(frameCount);
+}
+
+// Hosts pass blocks far below 2^32 frames; a larger count runs in pieces.
+void PortedInstance::RunInPieces(uint64_t frameCount) {
   const float* inputs[dsp::kMaxChannels] = {inputs_[0], inputs_[1]};
   float* outputs[dsp::kMaxChannels] = {outputs_[0], outputs_[1]};
   while (frameCount > 0) {

@@ -40,8 +40,6 @@ int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* 
   return FilterFrames<Kernel::kFiveTerm, Pcm24>(state, samples, frameCount, channelCount);
 }
 
-Filter24 BassBoostFilter24() { return FilterFrames<Kernel::kFiveTerm, Pcm24>; }
-
-FloatFilter24 BassBoostFloatFilter24() { return FilterFloats24<Kernel::kFiveTerm>; }
+Filters24 BassBoostFilters24() { return Filters24Of<Kernel::kFiveTerm>(); }
 
 }  // namespace sonquet::dsp

@@ -80,16 +80,8 @@ int32_t VariableFiltersProcess24(BiquadState& state, const VariableFiltersParams
   });
 }
 
-Filter24 VariableFiltersFilter24(int32_t type) {
-  return WithKernelOf(type, [](auto kernel) -> Filter24 {
-    return FilterFrames<decltype(kernel)::value, Pcm24>;
-  });
-}
-
-FloatFilter24 VariableFiltersFloatFilter24(int32_t type) {
-  return WithKernelOf(type, [](auto kernel) -> FloatFilter24 {
-    return FilterFloats24<decltype(kernel)::value>;
-  });
+Filters24 VariableFiltersFilters24(int32_t type) {
+  return WithKernelOf(type, [](auto kernel) { return Filters24Of<decltype(kernel)::value>(); });
 }
 
 }  // namespace sonquet::dsp

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the ARM build of the per-sample path: every block loop instantiation
 # (detail::FilterChannels<kernel, format, channels>, with whatever it inlines:
-# RunPass, its step, the kernel sums) must call no function and use no VFP
-# instruction. On
-# the FPU-less target a stray double or a 64x64 multiply turns into a call to
+# RunPass, its step, the kernel sums) and every one-frame filter
+# (FilterFrame<kernel, format, channels>) must call no function and use no VFP
+# instruction. On the FPU-less target a stray double or a 64x64 multiply turns into a call to
 # a soft-float or libgcc helper (__aeabi_dmul, __adddf3, __aeabi_lmul) once per
 # sample.
 #
@@ -37,7 +37,7 @@ awk -v kernels="${kernels[*]}" -v formats="${formats[*]}" '
   # Function header: "00000000 <mangled>:"
   /^[0-9a-f]+ <.*>:$/ {
     name = $2; sub(/^</, "", name); sub(/>:$/, "", name)
-    inLoop = (name ~ /6detail(14FilterChannels|7RunPass)I/)
+    inLoop = (name ~ /6detail(14FilterChannels|7RunPass)I/ || name ~ /3dsp11FilterFrameI/)
     if (inLoop) {
       ++functions
       # _ZN...14FilterChannelsILNS0_6KernelE<value>ENS0_5<format>ELi<channels>EE...
@@ -65,8 +65,8 @@ awk -v kernels="${kernels[*]}" -v formats="${formats[*]}" '
       split(missing, parts, "/")
       print "kernel not found: " k[parts[1] + 1] ", " parts[2] ", " parts[3] " channel(s)"; ++bad
     }
-    if (functions == 0) { print "no block loop symbols found"; ++bad }
-    printf "check-arm-kernels: %d block loop functions, %d problems\n", functions, bad
+    if (functions == 0) { print "no per-sample symbols found"; ++bad }
+    printf "check-arm-kernels: %d per-sample functions, %d problems\n", functions, bad
     exit bad > 0
   }
 ' "${listing}"

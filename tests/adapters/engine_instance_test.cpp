@@ -149,11 +149,14 @@ TEST(EngineInstanceTest, NewSettingsRedesignAtTheNextRun) {
 // and converting back gives, from any float, in any floating-point state,
 // whether the output is its input or not. +50 dB at 30 Hz takes y beyond 32
 // bits on the loud runs, so passes fail there and the block is done again.
+// Runs of one frame, which convert and filter on their own path, are also
+// taken throughout.
 struct FloatRunCase {
   Effect effect;
   int32_t channels;
   EffectSettings settings;
   bool inPlace;
+  bool frameByFrame = false;
 };
 
 TEST(EngineInstanceTest, AnyFloatsGiveTheConvertedRunsSamples) {
@@ -165,6 +168,8 @@ TEST(EngineInstanceTest, AnyFloatsGiveTheConvertedRunsSamples) {
       {Effect::kVariableFilters, 1, {3000, 3, 2, 2.0}, false},  // bandpass
       {Effect::kVariableFilters, 1, {500, 0, 0, 0.7}, true},    // lowpass
       {Effect::kVariableFilters, 2, {4000, -6, 6, 0.5}, true},
+      {Effect::kBassBoost, 1, {30, 50, 0, 1.0}, true, true},
+      {Effect::kVariableFilters, 2, {1000, 6, 7, 0.7}, false, true},
   };
   const std::vector<float> awkward = test::AwkwardFloats();
   // Odd pieces: short runs, a partial round, a whole block and one past it.
@@ -203,9 +208,9 @@ TEST(EngineInstanceTest, AnyFloatsGiveTheConvertedRunsSamples) {
         EngineInstance instance(c.effect, c.channels, 44100);
         instance.SetSettings(c.settings);
         for (int32_t done = 0, piece = 0; done < frames; ++piece) {
-          const auto count = std::min<int32_t>(
-              static_cast<int32_t>(pieces[static_cast<size_t>(piece) % std::size(pieces)]),
-              frames - done);
+          const uint32_t next = pieces[static_cast<size_t>(piece) % std::size(pieces)];
+          const auto count =
+              std::min<int32_t>(c.frameByFrame ? 1 : static_cast<int32_t>(next), frames - done);
           const Planar& source = c.inPlace ? output : input;
           const float* in[2] = {source[0].data() + done, source.back().data() + done};
           float* out[2] = {output[0].data() + done, output.back().data() + done};
@@ -215,7 +220,9 @@ TEST(EngineInstanceTest, AnyFloatsGiveTheConvertedRunsSamples) {
       }
       EXPECT_EQ(output, expected) << "effect " << static_cast<int>(c.effect) << ", "
                                   << c.channels << " channels, type " << c.settings.type
-                                  << (c.inPlace ? ", in place, " : ", ") << test::Describe(fp);
+                                  << (c.inPlace ? ", in place, " : ", ")
+                                  << (c.frameByFrame ? "frame by frame, " : "")
+                                  << test::Describe(fp);
     }
   }
 }
@@ -227,7 +234,7 @@ TEST(EngineInstanceTest, AFailedFloatPassLeavesItAllAsItWas) {
   dsp::BiquadState state;
   int32_t none = 0;
   dsp::BassBoostProcess24(state, {30, 50}, &none, 0, 1, 44100);
-  const dsp::FloatFilter24 filter = dsp::BassBoostFloatFilter24();
+  const dsp::FloatFilter24 filter = dsp::BassBoostFilters24().monoFloats;
   const std::vector<float> loud(dsp::kBlockFrames, 1.0f);
   std::vector<float> output(loud.size());
   const auto histories = [](const dsp::BiquadState& s) {

@@ -3,8 +3,9 @@
 // every sign pattern of b0, b1, b2 (the vectorised pass has one loop per
 // pattern), magnitudes up to 2^31, and passes that must be redone saturating,
 // at 16 and at 24 bits (x86-64 runs both through the vector pass, but for
-// runs of a few frames). And, on every target, the five-term words the
-// vector pass runs each kernel as against the kernel's own sum.
+// runs of a few frames), and at 24 bits a frame at a time too. And, on every
+// target, the five-term words the vector pass runs each kernel as against the
+// kernel's own sum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,6 +192,15 @@ void ExpectTheSampleBySampleStep() {
           }
           ASSERT_EQ(actual, expected);
           ExpectSameHistories(state, reference);
+          if constexpr (kWide) {
+            // And a frame at a time, as a host running blocks of one gets it.
+            BiquadState frameByFrame = StateWith(table[row]);
+            auto framewise = input;
+            const dsp::FrameFilter24 one = dsp::Filters24Of<k>().frame[channels - 1];
+            for (int32_t f = 0; f < frames; ++f) one(frameByFrame, framewise.data() + f * channels);
+            ASSERT_EQ(framewise, expected);
+            ExpectSameHistories(frameByFrame, reference);
+          }
         }
       }
     }

@@ -29,10 +29,15 @@ class EngineInstance {
   // output may be its own input. A new design keeps the histories of a
   // stable one, so a moved control does not click. Audio thread: no
   // allocation, no lock, no system call.
-  void Run(const float* const* inputs, float* const* outputs, uint32_t frameCount);
+  void Run(const float* const* inputs, float* const* outputs, uint32_t frameCount) {
+    if (frameCount == 1) RunFrame(inputs, outputs);  // hosts that automate every sample
+    else RunBlocks(inputs, outputs, frameCount);
+  }
 
  private:
+  // Apart, so a frame pays none of the blocks' register saves.
   void RunFrame(const float* const* inputs, float* const* outputs);
+  void RunBlocks(const float* const* inputs, float* const* outputs, uint32_t frameCount);
   // At most kBlockFrames frames.
   void RunBlock(const float* const* inputs, float* const* outputs, int32_t frameCount);
 
@@ -41,8 +46,7 @@ class EngineInstance {
   int32_t sampleRate_;  // Hz
   EffectSettings settings_;
   dsp::BiquadState state_;
-  dsp::Filter24 filter_ = nullptr;  // the kernel of settings_, whose design state_ holds
-  dsp::FloatFilter24 floatFilter_ = nullptr;  // the same kernel's
+  dsp::Filters24 filters_{};  // the kernel of settings_, whose design state_ holds
   // Interleaved, channel 0 first within a frame.
   int32_t block_[dsp::kBlockFrames * dsp::kMaxChannels] = {};
 };

@@ -63,6 +63,8 @@ class PortedInstance {
   // Converts the controls whose bits changed; out of line, as most runs
   // change none.
   [[gnu::noinline]] void ApplyControls(const uint32_t (&bits)[kMostControls]);
+  // Out of line, so a run of one frame pays none of its register saves.
+  [[gnu::noinline]] void RunInPieces(uint64_t frameCount);
 
   PortLayout layout_;
   EngineInstance engine_;

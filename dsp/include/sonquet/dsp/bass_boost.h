@@ -33,7 +33,6 @@ int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* 
                            int32_t frameCount, int32_t channelCount, int32_t sampleRate);
 
 // BassBoostProcess24's filtering alone (filter24.h).
-Filter24 BassBoostFilter24();
-FloatFilter24 BassBoostFloatFilter24();
+Filters24 BassBoostFilters24();
 
 }  // namespace sonquet::dsp

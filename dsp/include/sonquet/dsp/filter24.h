@@ -24,4 +24,16 @@ using Filter24 = int32_t (*)(BiquadState& state, int32_t* samples, int32_t frame
 using FloatFilter24 = bool (*)(BiquadState& state, const float* input, float* output,
                                int32_t frameCount);
 
+// The same filtering of a single frame, in place, of the channel count it was
+// chosen for: what a host running blocks of one frame asks for on every call,
+// with no block to set up.
+using FrameFilter24 = void (*)(BiquadState& state, int32_t* frame);
+
+// One kernel's filtering in each form.
+struct Filters24 {
+  Filter24 frames;
+  FloatFilter24 monoFloats;
+  FrameFilter24 frame[kMaxChannels];  // mono, stereo
+};
+
 }  // namespace sonquet::dsp

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/filter24.h"
 #include "sonquet/dsp/fixed_point.h"
 #include "sonquet/dsp/has_vector_pass.h"
 
@@ -248,6 +249,21 @@ bool FilterFloats24(BiquadState& s, const float* input, float* output, int32_t f
   } else {
     return false;
   }
+}
+
+// FilterFrames<k, Format> on a single frame of kChannels channels. A frame
+// needs no fast pass: the saturating one costs it no more.
+template <Kernel k, class Format, int kChannels>
+void FilterFrame(BiquadState& s, typename Format::Sample* frame) {
+  if (IsRecursive(k) && !s.recursionStable) return;
+  const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
+  detail::RunPass<k, Format, kChannels, true>(c, s, frame, frame, 1);
+}
+
+template <Kernel k>
+constexpr Filters24 Filters24Of() {
+  return {FilterFrames<k, Pcm24>, FilterFloats24<k>,
+          {FilterFrame<k, Pcm24, 1>, FilterFrame<k, Pcm24, 2>}};
 }
 
 // The player's form: 16-bit samples only, any other format untouched.

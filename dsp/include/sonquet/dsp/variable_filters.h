@@ -34,7 +34,6 @@ int32_t VariableFiltersProcess24(BiquadState& state, const VariableFiltersParams
 
 // VariableFiltersProcess24's filtering alone for a type's kernel
 // (filter24.h); a type outside 0..7 filters to silence.
-Filter24 VariableFiltersFilter24(int32_t type);
-FloatFilter24 VariableFiltersFloatFilter24(int32_t type);
+Filters24 VariableFiltersFilters24(int32_t type);
 
 }  // namespace sonquet::dsp
