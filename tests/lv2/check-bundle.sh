@@ -34,4 +34,24 @@ for plugin in bass-boost-mono bass-boost-stereo variable-filters-mono variable-f
     exit 1
   fi
 done
-diff -u "$expected" "$work/out"
+# lv2info lists a port's types in no fixed order: each is put on a line of
+# its own, in sorted order, before the comparison.
+sorted_types() {
+  awk '
+    function flush(  i, j, t) {
+      for (i = 2; i <= n; i++) {
+        t = types[i]
+        for (j = i - 1; j >= 1 && types[j] > t; j--) types[j + 1] = types[j]
+        types[j + 1] = t
+      }
+      for (i = 1; i <= n; i++) print "\t\tType: " types[i]
+      n = 0
+    }
+    /^\t\tType:/ { flush(); types[++n] = $2; next }
+    n && /^\t\t +http/ { types[++n] = $1; next }
+    { flush(); print }
+    END { flush() }' "$1" >"$2"
+}
+sorted_types "$expected" "$work/expected"
+sorted_types "$work/out" "$work/actual"
+diff -u "$work/expected" "$work/actual"
