@@ -191,15 +191,31 @@ void WriteSamples(const uint64_t* ys, int32_t* samples, int32_t count) {
   for (; i < count; ++i) samples[i] = Pcm24::Out(static_cast<Word>(ys[i]));
 }
 
-// And as floats, y / 2^23 (FloatFromPcm24).
-void WriteSamples(const uint64_t* ys, float* samples, int32_t count) {
+// Writes every y as its float, y limited to 24 bits over 2^23 as
+// FloatFromPcm24(Pcm24::Out(y)): limiting after CVTDQ2PS gives the same, the
+// limits being floats and every rounding monotonic. Returns whether every y
+// fitted 32 bits, as AllFit, the floats written either way.
+bool WriteFloatsTestingFit(const uint64_t* ys, float* samples, int32_t count) {
+  const __m128i bias = _mm_set1_epi64x(int64_t{1} << 31);
+  const __m128 low = _mm_set1_ps(static_cast<float>(Pcm24::kMin));
+  const __m128 high = _mm_set1_ps(static_cast<float>(Pcm24::kMax));
+  __m128i any = _mm_setzero_si128();
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    _mm_storeu_ps(samples + i, FourFloatsFromPcm24(Pcm24Words(ys + i)));
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i));
+    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i + 2));
+    any = _mm_or_si128(any, _mm_or_si128(_mm_add_epi64(first, bias), _mm_add_epi64(second, bias)));
+    const __m128 y = _mm_cvtepi32_ps(_mm_castps_si128(_mm_shuffle_ps(
+        _mm_castsi128_ps(first), _mm_castsi128_ps(second), _MM_SHUFFLE(2, 0, 2, 0))));
+    _mm_storeu_ps(samples + i,
+                  _mm_mul_ps(_mm_min_ps(_mm_max_ps(y, low), high), _mm_set1_ps(1.0f / 8388608.0f)));
   }
+  uint64_t fit = FirstLane(any) | FirstLane(_mm_unpackhi_epi64(any, any));
   for (; i < count; ++i) {
+    fit |= ys[i] + (uint64_t{1} << 31);
     samples[i] = static_cast<float>(Pcm24::Out(static_cast<Word>(ys[i]))) / 8388608.0f;
   }
+  return (fit >> 32) == 0;
 }
 
 // Where a mono pass reads its inputs and writes its outputs. In place: the
@@ -213,7 +229,11 @@ struct InPlace {
   }
   void ReadRest(int32_t, int32_t) const {}
   Word At(const History& h, int32_t n) const { return InputAt(samples, h, 1, 0, n); }
-  void Write(const uint64_t* ys, int32_t frames) const { WriteSamples(ys, samples, frames); }
+  static constexpr bool kFitNotedInLoop = true;
+  bool Write(const uint64_t* ys, int32_t frames) const {
+    WriteSamples(ys, samples, frames);
+    return true;
+  }
 };
 
 // A plug-in's float channel, read as Pcm24FromFloats would and written as
@@ -239,7 +259,12 @@ struct FloatChannel {
                     Pcm24FromFourFloatsRoundingToNearest(_mm_load_ps(rest)));
   }
   Word At(const History& h, int32_t n) const { return InputAt(xs, h, 1, 0, n); }
-  void Write(const uint64_t* ys, int32_t frames) const { WriteSamples(ys, output, frames); }
+  // The fit is tested as the floats are written, which leaves the chain's
+  // loop fewer instructions; a pass that did not fit is redone from xs.
+  static constexpr bool kFitNotedInLoop = false;
+  bool Write(const uint64_t* ys, int32_t frames) const {
+    return WriteFloatsTestingFit(ys, output, frames);
+  }
 };
 
 // Whether every y of a pass fitted 32 bits, noted as RunPass does on 64-bit
@@ -290,9 +315,11 @@ void Accept(History (&history)[kChannels], const Word (&y1)[kChannels],
 
 // One pass per sign pattern of b0, b1, b2 (bits 0, 1, 2 of kSigns) and per
 // channel count, which the history's extent picks. `sums` holds each sample's
-// feed-forward sum and then, written over it, its y (docs/performance.md).
+// feed-forward sum; mono keeps the y apart in `ys`, stereo writes each over
+// its sum (docs/performance.md).
 
-// Mono: four samples a round, lanes of consecutive samples.
+// Mono: four samples a round, the lanes of samples 0 and 2 of the round in
+// one vector and of 1 and 3 in the other, which takes three shuffles.
 template <int kSigns, class Channel>
 bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
                 Channel channel, int32_t frames) {
@@ -300,7 +327,11 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   const FeedForwardTaps taps = MakeTaps<Format>(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames];
+  alignas(16) uint64_t ys[kBlockFrames];
   FitRecord fit;
+  const auto note = [&fit](Word y) __attribute__((always_inline)) {
+    if constexpr (Channel::kFitNotedInLoop) fit.Note(y);
+  };
   const History& h = history[0];
   Word y1 = h.y1;
   Word y2 = h.y2;
@@ -308,42 +339,46 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   __m128i earlier = OffsetDwords<Format>(0, 0, h.x2, h.x1);  // x of the round before, in dwords 2 and 3
   int32_t n = 0;
   for (; n + 4 <= frames; n += 4) {
-    const __m128i now = channel.LoadOffset(n);
-    // Lanes (x[n-1], x[n]) straddle the two rounds.
-    const __m128i straddle = _mm_castps_si128(
-        _mm_shuffle_ps(_mm_castsi128_ps(earlier), _mm_castsi128_ps(now), _MM_SHUFFLE(0, 0, 3, 3)));
-    StoreRound(sums + n,
-               FeedForward<kSigns>(taps, Lanes<0, 1>(now), straddle, Lanes<2, 3>(earlier)),
-               FeedForward<kSigns>(taps, Lanes<2, 3>(now), Lanes<1, 2>(now), Lanes<0, 1>(now)));
+    const __m128i now = channel.LoadOffset(n);  // x0 x1 x2 x3
+    const auto from = [&earlier, &now](int i, int j) __attribute__((always_inline)) {
+      return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(earlier), _mm_castsi128_ps(now),
+                                             _MM_SHUFFLE(j, j, i, i)));
+    };
+    const __m128i odd = _mm_shuffle_epi32(now, _MM_SHUFFLE(3, 3, 1, 1));  // x1 x3, no copy
+    const __m128i back1 = from(3, 1);             // x-1 x1
+    const __m128i back2 = from(2, 0);             // x-2 x0
+    StoreRound(sums + n, FeedForward<kSigns>(taps, now, back1, back2),
+               FeedForward<kSigns>(taps, odd, now, back1));
     earlier = now;
     // y1 and y2 trade places each sample rather than moving.
     y2 = NextY(fb, sums[n], y1, y2, acc);
-    sums[n] = static_cast<uint64_t>(y2);
-    fit.Note(y2);
-    y1 = NextY(fb, sums[n + 1], y2, y1, acc);
-    sums[n + 1] = static_cast<uint64_t>(y1);
-    fit.Note(y1);
-    y2 = NextY(fb, sums[n + 2], y1, y2, acc);
-    sums[n + 2] = static_cast<uint64_t>(y2);
-    fit.Note(y2);
+    ys[n] = static_cast<uint64_t>(y2);
+    note(y2);
+    y1 = NextY(fb, sums[n + 2], y2, y1, acc);
+    ys[n + 1] = static_cast<uint64_t>(y1);
+    note(y1);
+    y2 = NextY(fb, sums[n + 1], y1, y2, acc);
+    ys[n + 2] = static_cast<uint64_t>(y2);
+    note(y2);
     y1 = NextY(fb, sums[n + 3], y2, y1, acc);
-    sums[n + 3] = static_cast<uint64_t>(y1);
-    fit.Note(y1);
+    ys[n + 3] = static_cast<uint64_t>(y1);
+    note(y1);
   }
   channel.ReadRest(n, frames);
   for (; n < frames; ++n) {
     const uint64_t sum = ScalarFeedForward(words, channel.At(h, n), channel.At(h, n - 1),
                                            channel.At(h, n - 2));
     const Word y = NextY(fb, sum, y1, y2, acc);
-    sums[n] = static_cast<uint64_t>(y);
-    fit.Note(y);
+    ys[n] = static_cast<uint64_t>(y);
+    note(y);
     y2 = y1;
     y1 = y;
   }
-  if (!fit.AllFitted()) return false;
+  // The inputs' histories are read before the outputs are written over them.
+  const History after = {channel.At(h, frames - 1), channel.At(h, frames - 2), y1, y2};
+  if (!fit.AllFitted() || !channel.Write(ys, frames)) return false;
   e[0] = static_cast<Word>(acc) & kFractionMask;
-  history[0] = {channel.At(h, frames - 1), channel.At(h, frames - 2), y1, y2};
-  channel.Write(sums, frames);
+  history[0] = after;
   return true;
 }
 
@@ -448,7 +483,7 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
 }
 
 template <Kernel k>
-bool RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, float* output,
+void RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, float* output,
                   int32_t frames) {
   History h[1] = {LoadHistory(s, 0)};
   Word e[1] = {s.e[0]};
@@ -463,10 +498,20 @@ bool RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, flo
     fitted =
         RunFloatChannelPass(FiveTermWordsOf<k>(c), h, e, FloatChannel{input, output, xs}, frames);
   }
-  if (!fitted) return false;
-  StoreHistory(s, 0, h[0]);
-  s.e[0] = static_cast<int32_t>(e[0]);
-  return true;
+  if (fitted) {
+    StoreHistory(s, 0, h[0]);
+    s.e[0] = static_cast<int32_t>(e[0]);
+    return;
+  }
+  // Some y left 32 bits: the saturating pass over the inputs kept in xs,
+  // whose floats replace those written.
+  RunPass<k, Pcm24, 1, true>(c, s, xs, xs, frames);
+  int32_t i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    _mm_storeu_ps(output + i,
+                  FourFloatsFromPcm24(_mm_load_si128(reinterpret_cast<const __m128i*>(xs + i))));
+  }
+  for (; i < frames; ++i) output[i] = static_cast<float>(xs[i]) / 8388608.0f;
 }
 
 // Every recursive kernel, both formats, mono and stereo, and mono floats.
@@ -478,7 +523,7 @@ bool RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, flo
   SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 2)         \
   SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 1)         \
   SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 2)         \
-  template bool RunFloatPass<Kernel::kernel>(const Coefficients&, BiquadState&, const float*, \
+  template void RunFloatPass<Kernel::kernel>(const Coefficients&, BiquadState&, const float*, \
                                              float*, int32_t);
 SONQUET_VECTOR_PASS(kFiveTerm)
 SONQUET_VECTOR_PASS(kSymmetric)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -227,30 +228,38 @@ TEST(EngineInstanceTest, AnyFloatsGiveTheConvertedRunsSamples) {
   }
 }
 
-// A mono pass whose y leaves 32 bits fails having written nothing and kept
-// the state, so the block can be converted and filtered again: full scale at
-// DC through +50 dB climbs past 2^31 within a few blocks.
-TEST(EngineInstanceTest, AFailedFloatPassLeavesItAllAsItWas) {
-  dsp::BiquadState state;
+// A mono float pass whose y leaves 32 bits is done again, saturating, from
+// the inputs it read, even where its outputs were written over them: full
+// scale at DC through +50 dB climbs past 2^31 within a few blocks, which the
+// converted run meets by clamping y.
+TEST(EngineInstanceTest, AFloatPassBeyond32BitsIsRedoneFromItsInputs) {
+  dsp::BiquadState floats, converted;
   int32_t none = 0;
-  dsp::BassBoostProcess24(state, {30, 50}, &none, 0, 1, 44100);
-  const dsp::FloatFilter24 filter = dsp::BassBoostFilters24().monoFloats;
-  const std::vector<float> loud(dsp::kBlockFrames, 1.0f);
-  std::vector<float> output(loud.size());
+  dsp::BassBoostProcess24(floats, {30, 50}, &none, 0, 1, 44100);
+  dsp::BassBoostProcess24(converted, {30, 50}, &none, 0, 1, 44100);
+  const dsp::Filters24 filters = dsp::BassBoostFilters24();
   const auto histories = [](const dsp::BiquadState& s) {
     return std::vector<int32_t>{s.x1[0], s.x2[0], s.y1[0], s.y2[0], s.e[0]};
   };
-  bool failed = false;
-  for (int32_t block = 0; block < 50 && !failed; ++block) {
-    const std::vector<int32_t> before = histories(state);
-    std::fill(output.begin(), output.end(), 0.25f);
-    if (filter(state, loud.data(), output.data(), dsp::kBlockFrames)) continue;
-    if (block == 0) GTEST_SKIP() << "no float pass on this target";
-    failed = true;
-    EXPECT_EQ(output, std::vector<float>(loud.size(), 0.25f));
-    EXPECT_EQ(histories(state), before);
+  bool clamped = false;
+  for (int32_t block = 0; block < 50; ++block) {
+    std::vector<float> samples(dsp::kBlockFrames, block % 7 == 6 ? -1.0f : 1.0f);
+    std::vector<int32_t> reference(samples.size());
+    const float* in[1] = {samples.data()};
+    Pcm24FromFloats(in, 1, reference.data(), dsp::kBlockFrames);
+    filters.frames(converted, reference.data(), dsp::kBlockFrames, 1);
+    std::vector<float> expected(samples.size());
+    float* out[1] = {expected.data()};
+    FloatsFromPcm24(reference.data(), 1, out, dsp::kBlockFrames);
+    if (!filters.monoFloats(floats, samples.data(), samples.data(), dsp::kBlockFrames)) {
+      if (block == 0) GTEST_SKIP() << "no float pass on this target";
+      FAIL() << "block " << block << " not filtered";
+    }
+    ASSERT_EQ(samples, expected) << "block " << block;
+    ASSERT_EQ(histories(floats), histories(converted)) << "block " << block;
+    clamped = clamped || converted.y1[0] == INT32_MAX || converted.y1[0] == INT32_MIN;
   }
-  EXPECT_TRUE(failed);
+  EXPECT_TRUE(clamped);
 }
 
 TEST(EngineInstanceTest, StartsAtTheStoresDefaults) {

@@ -19,8 +19,8 @@ using Filter24 = int32_t (*)(BiquadState& state, int32_t* samples, int32_t frame
 // cost no time of their own. Returns false, with nothing written and the state
 // untouched, where it does not run: no vector pass, a kernel without
 // recursion, an unstable recursion, 8 frames or fewer or more than
-// kBlockFrames, or a y beyond 32 bits; the caller then converts and runs the
-// Filter24. `output` may be `input`.
+// kBlockFrames; the caller then converts and runs the Filter24. `output` may
+// be `input`.
 using FloatFilter24 = bool (*)(BiquadState& state, const float* input, float* output,
                                int32_t frameCount);
 

@@ -165,12 +165,11 @@ template <Kernel k, class Format, int kChannels>
 bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
                    int32_t frames);
 
-// The same pass on one channel of float samples read from `input` and
-// written to `output` (which may be `input`) as Pcm24FromFloats and
-// FloatsFromPcm24 would, or, when some y left 32 bits, nothing written and the
-// state as it was.
+// The fast pass and, when some y left 32 bits, the saturating one, on one
+// channel of float samples read from `input` and written to `output` (which
+// may be `input`) as Pcm24FromFloats and FloatsFromPcm24 would.
 template <Kernel k>
-bool RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, float* output,
+void RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, float* output,
                   int32_t frames);
 
 // A run this short takes the portable loop even where the vector pass exists,
@@ -245,7 +244,8 @@ bool FilterFloats24(BiquadState& s, const float* input, float* output, int32_t f
         frameCount > kBlockFrames) {
       return false;
     }
-    return detail::RunFloatPass<k>({s.a1, s.a2, s.b0, s.b1, s.b2}, s, input, output, frameCount);
+    detail::RunFloatPass<k>({s.a1, s.a2, s.b0, s.b1, s.b2}, s, input, output, frameCount);
+    return true;
   } else {
     return false;
   }
