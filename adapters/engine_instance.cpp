@@ -92,12 +92,10 @@ void EngineInstance::RunFrame(const float* const* inputs, float* const* outputs)
 void EngineInstance::RunBlock(const float* const* inputs, float* const* outputs,
                               int32_t frameCount) {
   // Every input of the block is read before any output is written: an
-  // output may share its buffer with an input. Mono converts within the
-  // pass where it can (its recursion leaves the time free), and the other
-  // blocks, and one whose pass failed, convert around it.
-  if (channelCount_ == 1 && filters_.monoFloats(state_, inputs[0], outputs[0], frameCount)) {
-    return;
-  }
+  // output may share its buffer with an input. The pass converts the floats
+  // itself where it can (beside its recursion), and short blocks, and targets
+  // without it, convert around it.
+  if (filters_.floats[channelCount_ - 1](state_, inputs, outputs, frameCount)) return;
   Pcm24FromFloats(inputs, channelCount_, block_, frameCount);
   filters_.frames(state_, block_, frameCount, channelCount_);
   FloatsFromPcm24(block_, channelCount_, outputs, frameCount);

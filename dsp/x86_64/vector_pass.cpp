@@ -152,11 +152,49 @@ inline Word InputAt(const Sample* samples, const History& h, int channels, int c
   return static_cast<uint64_t>(_mm_cvtsi128_si64(v));
 }
 
+// The floats of y limited to 24 bits over 2^23, FloatFromPcm24(Pcm24::Out(y)),
+// from four y's low words: limiting after CVTDQ2PS gives the same, the limits
+// being floats and every rounding monotonic.
+[[gnu::always_inline]] inline void StoreFloats(float* samples, __m128i lowWords) {
+  const __m128 y = _mm_cvtepi32_ps(lowWords);
+  const __m128 limited = _mm_min_ps(_mm_max_ps(y, _mm_set1_ps(static_cast<float>(Pcm24::kMin))),
+                                    _mm_set1_ps(static_cast<float>(Pcm24::kMax)));
+  _mm_storeu_ps(samples, _mm_mul_ps(limited, _mm_set1_ps(1.0f / 8388608.0f)));
+}
+
+inline float FloatOf(uint64_t y) {
+  return static_cast<float>(Pcm24::Out(static_cast<Word>(y))) / 8388608.0f;
+}
+
+// Whether every y fitted 32 bits, noted as the floats are written: y + 2^31
+// then has a zero high half, so the OR of them all has.
+struct FitTest {
+  __m128i vectors = _mm_setzero_si128();
+  uint64_t scalars = 0;
+  [[gnu::always_inline]] void Note(__m128i twoYs) {
+    vectors = _mm_or_si128(vectors, _mm_add_epi64(twoYs, _mm_set1_epi64x(int64_t{1} << 31)));
+  }
+  void Note(uint64_t y) { scalars |= y + (uint64_t{1} << 31); }
+  bool AllFitted() const {
+    const uint64_t all =
+        scalars | FirstLane(vectors) | FirstLane(_mm_unpackhi_epi64(vectors, vectors));
+    return all >> 32 == 0;
+  }
+};
+
+[[gnu::always_inline]] inline __m128i LoadTwo(const uint64_t* ys) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+}
+
+// The low words of lanes 0 of a and b, then lanes 1 (dwords 0 and 2 of each).
+[[gnu::always_inline]] inline __m128i LowWordsOf(__m128i a, __m128i b) {
+  return _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
 // The low 32 bits of four 64-bit y.
 [[gnu::always_inline]] inline __m128i LowWords(const uint64_t* ys) {
-  const __m128 first = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ys)));
-  const __m128 second = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ys + 2)));
-  return _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+  return LowWordsOf(LoadTwo(ys), LoadTwo(ys + 2));
 }
 
 // Writes every y of an accepted pass (each fits 32 bits) as its 16-bit
@@ -191,31 +229,47 @@ void WriteSamples(const uint64_t* ys, int32_t* samples, int32_t count) {
   for (; i < count; ++i) samples[i] = Pcm24::Out(static_cast<Word>(ys[i]));
 }
 
-// Writes every y as its float, y limited to 24 bits over 2^23 as
-// FloatFromPcm24(Pcm24::Out(y)): limiting after CVTDQ2PS gives the same, the
-// limits being floats and every rounding monotonic. Returns whether every y
-// fitted 32 bits, as AllFit, the floats written either way.
+// Writes every y of a mono pass as its float, and returns whether all fitted
+// 32 bits (the floats are written either way).
 bool WriteFloatsTestingFit(const uint64_t* ys, float* samples, int32_t count) {
-  const __m128i bias = _mm_set1_epi64x(int64_t{1} << 31);
-  const __m128 low = _mm_set1_ps(static_cast<float>(Pcm24::kMin));
-  const __m128 high = _mm_set1_ps(static_cast<float>(Pcm24::kMax));
-  __m128i any = _mm_setzero_si128();
+  FitTest fit;
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i));
-    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i + 2));
-    any = _mm_or_si128(any, _mm_or_si128(_mm_add_epi64(first, bias), _mm_add_epi64(second, bias)));
-    const __m128 y = _mm_cvtepi32_ps(_mm_castps_si128(_mm_shuffle_ps(
-        _mm_castsi128_ps(first), _mm_castsi128_ps(second), _MM_SHUFFLE(2, 0, 2, 0))));
-    _mm_storeu_ps(samples + i,
-                  _mm_mul_ps(_mm_min_ps(_mm_max_ps(y, low), high), _mm_set1_ps(1.0f / 8388608.0f)));
+    const __m128i first = LoadTwo(ys + i);
+    const __m128i second = LoadTwo(ys + i + 2);
+    fit.Note(first);
+    fit.Note(second);
+    StoreFloats(samples + i, LowWordsOf(first, second));
   }
-  uint64_t fit = FirstLane(any) | FirstLane(_mm_unpackhi_epi64(any, any));
   for (; i < count; ++i) {
-    fit |= ys[i] + (uint64_t{1} << 31);
-    samples[i] = static_cast<float>(Pcm24::Out(static_cast<Word>(ys[i]))) / 8388608.0f;
+    fit.Note(ys[i]);
+    samples[i] = FloatOf(ys[i]);
   }
-  return (fit >> 32) == 0;
+  return fit.AllFitted();
+}
+
+// The same for a stereo pass's interleaved y, written to the two channels.
+bool WriteStereoFloatsTestingFit(const uint64_t* ys, float* const (&samples)[2], int32_t frames) {
+  FitTest fit;
+  int32_t f = 0;
+  for (; f + 4 <= frames; f += 4) {
+    const __m128i frames01[2] = {LoadTwo(ys + 2 * f), LoadTwo(ys + 2 * f + 2)};
+    const __m128i frames23[2] = {LoadTwo(ys + 2 * f + 4), LoadTwo(ys + 2 * f + 6)};
+    for (const __m128i& two : {frames01[0], frames01[1], frames23[0], frames23[1]}) fit.Note(two);
+    const __m128 first = _mm_castsi128_ps(LowWordsOf(frames01[0], frames01[1]));  // l0 r0 l1 r1
+    const __m128 second = _mm_castsi128_ps(LowWordsOf(frames23[0], frames23[1]));  // l2 r2 l3 r3
+    StoreFloats(samples[0] + f,
+                _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))));
+    StoreFloats(samples[1] + f,
+                _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1))));
+  }
+  for (; f < frames; ++f) {
+    for (int ch = 0; ch < 2; ++ch) {
+      fit.Note(ys[2 * f + ch]);
+      samples[ch][f] = FloatOf(ys[2 * f + ch]);
+    }
+  }
+  return fit.AllFitted();
 }
 
 // Where a mono pass reads its inputs and writes its outputs. In place: the
@@ -275,34 +329,63 @@ struct FitRecord {
   bool AllFitted() const { return bits >> 32 == 0xFFFFFFFFu; }
 };
 
-// Whether every y fits 32 bits: y + 2^31 then has a zero high half. Stereo
-// tests after its loop, mono within it (docs/performance.md).
+// Whether every y fits 32 bits. Stereo tests after its loop, mono within it
+// (docs/performance.md).
 bool AllFit(const uint64_t* ys, int32_t count) {
-  const __m128i bias = _mm_set1_epi64x(int64_t{1} << 31);
-  __m128i any = _mm_setzero_si128();
+  FitTest fit;
   int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i));
-    const __m128i second = _mm_load_si128(reinterpret_cast<const __m128i*>(ys + i + 2));
-    any = _mm_or_si128(any, _mm_or_si128(_mm_add_epi64(first, bias), _mm_add_epi64(second, bias)));
-  }
-  uint64_t high = FirstLane(any) | FirstLane(_mm_unpackhi_epi64(any, any));
-  for (; i < count; ++i) high |= ys[i] + (uint64_t{1} << 31);
-  return (high >> 32) == 0;
+  for (; i + 2 <= count; i += 2) fit.Note(LoadTwo(ys + i));
+  for (; i < count; ++i) fit.Note(ys[i]);
+  return fit.AllFitted();
 }
 
-// Finishes an accepted pass: histories from its last two frames, then the
-// samples (the inputs are read first, they are overwritten).
-template <int kChannels, class Sample>
-void Accept(History (&history)[kChannels], const Word (&y1)[kChannels],
-            const Word (&y2)[kChannels], const uint64_t* ys, Sample* samples, int32_t frames) {
-  for (int ch = 0; ch < kChannels; ++ch) {
-    const History before = history[ch];
-    history[ch] = {InputAt(samples, before, kChannels, ch, frames - 1),
-                   InputAt(samples, before, kChannels, ch, frames - 2), y1[ch], y2[ch]};
+// Where a stereo pass reads its inputs and writes its outputs, frames n and
+// n + 1 a round. In place: interleaved samples of a format.
+template <class Sample>
+struct Interleaved {
+  using Format = FormatOf<Sample>;
+  Sample* samples;
+  [[gnu::always_inline]] __m128i LoadOffset(int32_t n) const {
+    return LoadOffsetInputs(samples + 2 * n);
   }
-  WriteSamples(ys, samples, frames * kChannels);
-}
+  void ReadRest(int32_t, int32_t) const {}
+  Word At(const History& h, int ch, int32_t n) const { return InputAt(samples, h, 2, ch, n); }
+  bool Write(const uint64_t* ys, int32_t frames) const {
+    if (!AllFit(ys, frames * 2)) return false;
+    WriteSamples(ys, samples, frames * 2);
+    return true;
+  }
+};
+
+// A plug-in's two float channels, as FloatChannel; `xs` keeps the 24-bit
+// samples interleaved, as the block conversions would have left them.
+struct FloatChannels {
+  using Format = Pcm24;
+  const float* input[2];
+  float* output[2];
+  int32_t* xs;  // kBlockFrames x 2, 16-byte aligned
+  [[gnu::always_inline]] __m128i LoadOffset(int32_t n) const {
+    const auto two = [n](const float* channel) __attribute__((always_inline)) {
+      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(channel + n)));
+    };
+    const __m128 left = two(input[0]);
+    const __m128 right = two(input[1]);
+    const __m128i x = Pcm24FromFourFloatsRoundingToNearest(_mm_unpacklo_ps(left, right));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs + 2 * n), x);
+    return _mm_xor_si128(x, _mm_set1_epi32(INT32_MIN));  // x + 2^31
+  }
+  // The frame after the last round, if any, converted alike.
+  void ReadRest(int32_t n, int32_t frames) const {
+    if (n == frames) return;
+    const __m128 frame = _mm_unpacklo_ps(_mm_load_ss(input[0] + n), _mm_load_ss(input[1] + n));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + 2 * n),
+                     Pcm24FromFourFloatsRoundingToNearest(frame));
+  }
+  Word At(const History& h, int ch, int32_t n) const { return InputAt(xs, h, 2, ch, n); }
+  bool Write(const uint64_t* ys, int32_t frames) const {
+    return WriteStereoFloatsTestingFit(ys, output, frames);
+  }
+};
 
 // The feed-forward sums of a round go through memory to the scalar
 // recursion; the barrier keeps them there (docs/performance.md).
@@ -383,10 +466,10 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
 }
 
 // Stereo: two frames a round, lanes (left, right) of one frame.
-template <int kSigns, class Sample>
+template <int kSigns, class Channels>
 bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
-                Sample* samples, int32_t frames) {
-  using Format = FormatOf<Sample>;
+                Channels channels, int32_t frames) {
+  using Format = typename Channels::Format;
   const FeedForwardTaps taps = MakeTaps<Format>(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames * 2];
@@ -398,7 +481,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
   __m128i earlier = OffsetDwords<Format>(left.x2, right.x2, left.x1, right.x1);
   int32_t n = 0;
   for (; n + 2 <= frames; n += 2) {
-    const __m128i now = LoadOffsetInputs(samples + 2 * n);
+    const __m128i now = channels.LoadOffset(n);
     StoreRound(sums + 2 * n,
                FeedForward<kSigns>(taps, Lanes<0, 1>(now), Lanes<2, 3>(earlier),
                                    Lanes<0, 1>(earlier)),
@@ -416,21 +499,29 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
   Word y1[2] = {leftY1, rightY1};
   Word y2[2] = {leftY2, rightY2};
   uint64_t acc[2] = {leftAcc, rightAcc};
+  channels.ReadRest(n, frames);
   if (n < frames) {  // one frame left
     for (int ch = 0; ch < 2; ++ch) {
       const History& h = history[ch];
-      const uint64_t sum = ScalarFeedForward(words, InputAt(samples, h, 2, ch, n),
-                                             InputAt(samples, h, 2, ch, n - 1),
-                                             InputAt(samples, h, 2, ch, n - 2));
+      const uint64_t sum = ScalarFeedForward(words, channels.At(h, ch, n),
+                                             channels.At(h, ch, n - 1), channels.At(h, ch, n - 2));
       const Word y = NextY(fb, sum, y1[ch], y2[ch], acc[ch]);
       sums[2 * n + ch] = static_cast<uint64_t>(y);
       y2[ch] = y1[ch];
       y1[ch] = y;
     }
   }
-  if (!AllFit(sums, frames * 2)) return false;
-  for (int ch = 0; ch < 2; ++ch) e[ch] = static_cast<Word>(acc[ch]) & kFractionMask;
-  Accept<2>(history, y1, y2, sums, samples, frames);
+  // The inputs' histories are read before the outputs are written over them.
+  History after[2];
+  for (int ch = 0; ch < 2; ++ch) {
+    after[ch] = {channels.At(history[ch], ch, frames - 1), channels.At(history[ch], ch, frames - 2),
+                 y1[ch], y2[ch]};
+  }
+  if (!channels.Write(sums, frames)) return false;
+  for (int ch = 0; ch < 2; ++ch) {
+    e[ch] = static_cast<Word>(acc[ch]) & kFractionMask;
+    history[ch] = after[ch];
+  }
   return true;
 }
 
@@ -466,7 +557,8 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
     fitted = RunFiveTermPass<1>(FiveTermWordsOf<k>(c), h, e,
                                 InPlace<typename Format::Sample>{samples}, frames);
   } else {
-    fitted = RunFiveTermPass<2>(FiveTermWordsOf<k>(c), h, e, samples, frames);
+    fitted = RunFiveTermPass<2>(FiveTermWordsOf<k>(c), h, e,
+                                Interleaved<typename Format::Sample>{samples}, frames);
   }
   if (!fitted) return false;
   for (int ch = 0; ch < kChannels; ++ch) {
@@ -477,17 +569,23 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
 }
 
 // Out of line, so no conversion is moved across the MXCSR switch around it.
-[[gnu::noinline]] bool RunFloatChannelPass(const FiveTermWords& words, History (&history)[1],
-                                           Word (&e)[1], FloatChannel channel, int32_t frames) {
-  return RunFiveTermPass<1>(words, history, e, channel, frames);
+template <int kChannels, class Channels>
+[[gnu::noinline]] bool RunFloatChannelsPass(const FiveTermWords& words,
+                                            History (&history)[kChannels], Word (&e)[kChannels],
+                                            Channels channels, int32_t frames) {
+  return RunFiveTermPass<kChannels>(words, history, e, channels, frames);
 }
 
-template <Kernel k>
-void RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, float* output,
-                  int32_t frames) {
-  History h[1] = {LoadHistory(s, 0)};
-  Word e[1] = {s.e[0]};
-  alignas(16) int32_t xs[kBlockFrames];
+template <Kernel k, int kChannels>
+void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inputs,
+                  float* const* outputs, int32_t frames) {
+  History h[kChannels];
+  Word e[kChannels];
+  for (int ch = 0; ch < kChannels; ++ch) {
+    h[ch] = LoadHistory(s, ch);
+    e[ch] = s.e[ch];
+  }
+  alignas(16) int32_t xs[kBlockFrames * kChannels];
   // Rounding to nearest without DAZ for the pass, whatever the caller's:
   // CVTPS2DQ then settles the halves itself (the rounding mode's bits and
   // FTZ/DAZ cleared, the exception masks kept). Once a pass, so its cost is
@@ -495,41 +593,52 @@ void RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, flo
   bool fitted;
   {
     const DefaultMxcsr scope;
-    fitted =
-        RunFloatChannelPass(FiveTermWordsOf<k>(c), h, e, FloatChannel{input, output, xs}, frames);
+    if constexpr (kChannels == 1) {
+      fitted = RunFloatChannelsPass<1>(FiveTermWordsOf<k>(c), h, e,
+                                       FloatChannel{inputs[0], outputs[0], xs}, frames);
+    } else {
+      fitted = RunFloatChannelsPass<2>(
+          FiveTermWordsOf<k>(c), h, e,
+          FloatChannels{{inputs[0], inputs[1]}, {outputs[0], outputs[1]}, xs}, frames);
+    }
   }
   if (fitted) {
-    StoreHistory(s, 0, h[0]);
-    s.e[0] = static_cast<int32_t>(e[0]);
+    for (int ch = 0; ch < kChannels; ++ch) {
+      StoreHistory(s, ch, h[ch]);
+      s.e[ch] = static_cast<int32_t>(e[ch]);
+    }
     return;
   }
   // Some y left 32 bits: the saturating pass over the inputs kept in xs,
   // whose floats replace those written.
-  RunPass<k, Pcm24, 1, true>(c, s, xs, xs, frames);
-  int32_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    _mm_storeu_ps(output + i,
-                  FourFloatsFromPcm24(_mm_load_si128(reinterpret_cast<const __m128i*>(xs + i))));
+  RunPass<k, Pcm24, kChannels, true>(c, s, xs, xs, frames);
+  for (int32_t i = 0; i < frames; ++i) {
+    for (int ch = 0; ch < kChannels; ++ch) {
+      outputs[ch][i] = static_cast<float>(xs[i * kChannels + ch]) / 8388608.0f;
+    }
   }
-  for (; i < frames; ++i) output[i] = static_cast<float>(xs[i]) / 8388608.0f;
 }
 
-// Every recursive kernel, both formats, mono and stereo, and mono floats.
+// Every recursive kernel, both formats, mono and stereo, and floats.
 #define SONQUET_VECTOR_PASS_OF(kernel, Format, channels)                                       \
   template bool RunVectorPass<Kernel::kernel, Format, channels>(                               \
       const Coefficients&, BiquadState&, Format::Sample*, int32_t);
+#define SONQUET_FLOAT_PASS_OF(kernel, channels)                                    \
+  template void RunFloatPass<Kernel::kernel, channels>(const Coefficients&, BiquadState&, \
+                                                       const float* const*, float* const*, int32_t);
 #define SONQUET_VECTOR_PASS(kernel)                \
   SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 1)         \
   SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 2)         \
   SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 1)         \
   SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 2)         \
-  template void RunFloatPass<Kernel::kernel>(const Coefficients&, BiquadState&, const float*, \
-                                             float*, int32_t);
+  SONQUET_FLOAT_PASS_OF(kernel, 1)                 \
+  SONQUET_FLOAT_PASS_OF(kernel, 2)
 SONQUET_VECTOR_PASS(kFiveTerm)
 SONQUET_VECTOR_PASS(kSymmetric)
 SONQUET_VECTOR_PASS(kBandpass)
 SONQUET_VECTOR_PASS(kPeaking)
 #undef SONQUET_VECTOR_PASS
 #undef SONQUET_VECTOR_PASS_OF
+#undef SONQUET_FLOAT_PASS_OF
 
 }  // namespace sonquet::dsp::detail

@@ -228,38 +228,57 @@ TEST(EngineInstanceTest, AnyFloatsGiveTheConvertedRunsSamples) {
   }
 }
 
-// A mono float pass whose y leaves 32 bits is done again, saturating, from
-// the inputs it read, even where its outputs were written over them: full
-// scale at DC through +50 dB climbs past 2^31 within a few blocks, which the
-// converted run meets by clamping y.
+// A float pass whose y leaves 32 bits is done again, saturating, from the
+// inputs it read, even where its outputs were written over them: full scale
+// at DC through +50 dB climbs past 2^31 within a few blocks, which the
+// converted run meets by clamping y. Blocks of 255 frames leave a partial
+// round and a partial write.
 TEST(EngineInstanceTest, AFloatPassBeyond32BitsIsRedoneFromItsInputs) {
-  dsp::BiquadState floats, converted;
-  int32_t none = 0;
-  dsp::BassBoostProcess24(floats, {30, 50}, &none, 0, 1, 44100);
-  dsp::BassBoostProcess24(converted, {30, 50}, &none, 0, 1, 44100);
-  const dsp::Filters24 filters = dsp::BassBoostFilters24();
-  const auto histories = [](const dsp::BiquadState& s) {
-    return std::vector<int32_t>{s.x1[0], s.x2[0], s.y1[0], s.y2[0], s.e[0]};
-  };
-  bool clamped = false;
-  for (int32_t block = 0; block < 50; ++block) {
-    std::vector<float> samples(dsp::kBlockFrames, block % 7 == 6 ? -1.0f : 1.0f);
-    std::vector<int32_t> reference(samples.size());
-    const float* in[1] = {samples.data()};
-    Pcm24FromFloats(in, 1, reference.data(), dsp::kBlockFrames);
-    filters.frames(converted, reference.data(), dsp::kBlockFrames, 1);
-    std::vector<float> expected(samples.size());
-    float* out[1] = {expected.data()};
-    FloatsFromPcm24(reference.data(), 1, out, dsp::kBlockFrames);
-    if (!filters.monoFloats(floats, samples.data(), samples.data(), dsp::kBlockFrames)) {
-      if (block == 0) GTEST_SKIP() << "no float pass on this target";
-      FAIL() << "block " << block << " not filtered";
+  constexpr int32_t kFrames = dsp::kBlockFrames - 1;
+  for (int32_t channels = 1; channels <= 2; ++channels) {
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    dsp::BiquadState floats, converted;
+    int32_t none = 0;
+    dsp::BassBoostProcess24(floats, {30, 50}, &none, 0, channels, 44100);
+    dsp::BassBoostProcess24(converted, {30, 50}, &none, 0, channels, 44100);
+    const dsp::Filters24 filters = dsp::BassBoostFilters24();
+    const auto histories = [channels](const dsp::BiquadState& s) {
+      std::vector<int32_t> all;
+      for (int32_t ch = 0; ch < channels; ++ch) {
+        all.insert(all.end(), {s.x1[ch], s.x2[ch], s.y1[ch], s.y2[ch], s.e[ch]});
+      }
+      return all;
+    };
+    bool clamped = false;
+    for (int32_t block = 0; block < 50; ++block) {
+      // The right channel swings the other way, a block later.
+      Planar samples(static_cast<size_t>(channels));
+      for (int32_t ch = 0; ch < channels; ++ch) {
+        samples[static_cast<size_t>(ch)].assign(kFrames, (block + ch) % 7 == 6 ? -1.0f : 1.0f);
+      }
+      if (channels == 2) {
+        for (float& sample : samples[1]) sample = -sample;
+      }
+      const float* in[2] = {samples[0].data(), samples.back().data()};
+      float* out[2] = {samples[0].data(), samples.back().data()};
+      std::vector<int32_t> reference(static_cast<size_t>(kFrames * channels));
+      Pcm24FromFloats(in, channels, reference.data(), kFrames);
+      filters.frames(converted, reference.data(), kFrames, channels);
+      Planar expected(samples.size(), std::vector<float>(kFrames));
+      float* expectedPlanes[2] = {expected[0].data(), expected.back().data()};
+      FloatsFromPcm24(reference.data(), channels, expectedPlanes, kFrames);
+      if (!filters.floats[channels - 1](floats, in, out, kFrames)) {
+        if (block == 0) GTEST_SKIP() << "no float pass on this target";
+        FAIL() << "block " << block << " not filtered";
+      }
+      ASSERT_EQ(samples, expected) << "block " << block;
+      ASSERT_EQ(histories(floats), histories(converted)) << "block " << block;
+      for (int32_t ch = 0; ch < channels; ++ch) {
+        clamped = clamped || converted.y1[ch] == INT32_MAX || converted.y1[ch] == INT32_MIN;
+      }
     }
-    ASSERT_EQ(samples, expected) << "block " << block;
-    ASSERT_EQ(histories(floats), histories(converted)) << "block " << block;
-    clamped = clamped || converted.y1[0] == INT32_MAX || converted.y1[0] == INT32_MIN;
+    EXPECT_TRUE(clamped);
   }
-  EXPECT_TRUE(clamped);
 }
 
 TEST(EngineInstanceTest, StartsAtTheStoresDefaults) {

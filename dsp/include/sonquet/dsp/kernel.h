@@ -165,12 +165,13 @@ template <Kernel k, class Format, int kChannels>
 bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
                    int32_t frames);
 
-// The fast pass and, when some y left 32 bits, the saturating one, on one
-// channel of float samples read from `input` and written to `output` (which
-// may be `input`) as Pcm24FromFloats and FloatsFromPcm24 would.
-template <Kernel k>
-void RunFloatPass(const Coefficients& c, BiquadState& s, const float* input, float* output,
-                  int32_t frames);
+// The fast pass and, when some y left 32 bits, the saturating one, on
+// kChannels channels of float samples read from `inputs` and written to
+// `outputs` (which may be the inputs) as Pcm24FromFloats and FloatsFromPcm24
+// would.
+template <Kernel k, int kChannels>
+void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inputs,
+                  float* const* outputs, int32_t frames);
 
 // A run this short takes the portable loop even where the vector pass exists,
 // whose set-up (the words, the taps, the sign pattern) would cost more than
@@ -235,16 +236,18 @@ int32_t FilterFrames(BiquadState& s, typename Format::Sample* samples, int32_t f
   return frameCount;
 }
 
-// FilterFrames<k, Pcm24> on one channel of floats, converted in the pass
-// itself: see FloatFilter24.
-template <Kernel k>
-bool FilterFloats24(BiquadState& s, const float* input, float* output, int32_t frameCount) {
+// FilterFrames<k, Pcm24> on kChannels channels of floats, converted in the
+// pass itself: see FloatFilter24.
+template <Kernel k, int kChannels>
+bool FilterFloats24(BiquadState& s, const float* const* inputs, float* const* outputs,
+                    int32_t frameCount) {
   if constexpr (detail::kHasVectorPass && IsRecursive(k)) {
     if (!s.recursionStable || frameCount <= detail::kShortRunFrames ||
         frameCount > kBlockFrames) {
       return false;
     }
-    detail::RunFloatPass<k>({s.a1, s.a2, s.b0, s.b1, s.b2}, s, input, output, frameCount);
+    detail::RunFloatPass<k, kChannels>({s.a1, s.a2, s.b0, s.b1, s.b2}, s, inputs, outputs,
+                                       frameCount);
     return true;
   } else {
     return false;
@@ -262,7 +265,8 @@ void FilterFrame(BiquadState& s, typename Format::Sample* frame) {
 
 template <Kernel k>
 constexpr Filters24 Filters24Of() {
-  return {FilterFrames<k, Pcm24>, FilterFloats24<k>,
+  return {FilterFrames<k, Pcm24>,
+          {FilterFloats24<k, 1>, FilterFloats24<k, 2>},
           {FilterFrame<k, Pcm24, 1>, FilterFrame<k, Pcm24, 2>}};
 }
 
