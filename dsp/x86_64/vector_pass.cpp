@@ -339,14 +339,18 @@ bool AllFit(const uint64_t* ys, int32_t count) {
   return fit.AllFitted();
 }
 
-// Where a stereo pass reads its inputs and writes its outputs, frames n and
-// n + 1 a round. In place: interleaved samples of a format.
+// Where a stereo pass reads its inputs and writes its outputs, kRoundFrames
+// frames a round, each frame's offset x as the lanes (left, right). In place:
+// interleaved samples of a format, two frames a round.
 template <class Sample>
 struct Interleaved {
   using Format = FormatOf<Sample>;
+  static constexpr int kRoundFrames = 2;
   Sample* samples;
-  [[gnu::always_inline]] __m128i LoadOffset(int32_t n) const {
-    return LoadOffsetInputs(samples + 2 * n);
+  [[gnu::always_inline]] void LoadLanes(int32_t n, __m128i (&lanes)[kRoundFrames]) const {
+    const __m128i now = LoadOffsetInputs(samples + 2 * n);
+    lanes[0] = Lanes<0, 1>(now);
+    lanes[1] = Lanes<2, 3>(now);
   }
   void ReadRest(int32_t, int32_t) const {}
   Word At(const History& h, int ch, int32_t n) const { return InputAt(samples, h, 2, ch, n); }
@@ -357,31 +361,42 @@ struct Interleaved {
   }
 };
 
-// A plug-in's two float channels, as FloatChannel; `xs` keeps the 24-bit
-// samples interleaved, as the block conversions would have left them.
+// A plug-in's two float channels, four frames a round, as FloatChannel; `xs`
+// keeps each channel's 24-bit samples, left then right.
 struct FloatChannels {
   using Format = Pcm24;
+  static constexpr int kRoundFrames = 4;
   const float* input[2];
   float* output[2];
-  int32_t* xs;  // kBlockFrames x 2, 16-byte aligned
-  [[gnu::always_inline]] __m128i LoadOffset(int32_t n) const {
-    const auto two = [n](const float* channel) __attribute__((always_inline)) {
-      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(channel + n)));
+  int32_t* xs;  // kBlockFrames a channel, 16-byte aligned
+  [[gnu::always_inline]] void LoadLanes(int32_t n, __m128i (&lanes)[kRoundFrames]) const {
+    __m128 offset[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      const __m128i x = Pcm24FromFourFloatsRoundingToNearest(_mm_loadu_ps(input[ch] + n));
+      _mm_store_si128(reinterpret_cast<__m128i*>(xs + ch * kBlockFrames + n), x);
+      offset[ch] = _mm_castsi128_ps(_mm_xor_si128(x, _mm_set1_epi32(INT32_MIN)));  // x + 2^31
+    }
+    const auto frame = [&offset](auto f) __attribute__((always_inline)) {
+      return _mm_castps_si128(_mm_shuffle_ps(offset[0], offset[1], _MM_SHUFFLE(f, f, f, f)));
     };
-    const __m128 left = two(input[0]);
-    const __m128 right = two(input[1]);
-    const __m128i x = Pcm24FromFourFloatsRoundingToNearest(_mm_unpacklo_ps(left, right));
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs + 2 * n), x);
-    return _mm_xor_si128(x, _mm_set1_epi32(INT32_MIN));  // x + 2^31
+    lanes[0] = frame(std::integral_constant<int, 0>{});
+    lanes[1] = frame(std::integral_constant<int, 1>{});
+    lanes[2] = frame(std::integral_constant<int, 2>{});
+    lanes[3] = frame(std::integral_constant<int, 3>{});
   }
-  // The frame after the last round, if any, converted alike.
+  // The frames after the last round, fewer than four, converted alike.
   void ReadRest(int32_t n, int32_t frames) const {
     if (n == frames) return;
-    const __m128 frame = _mm_unpacklo_ps(_mm_load_ss(input[0] + n), _mm_load_ss(input[1] + n));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + 2 * n),
-                     Pcm24FromFourFloatsRoundingToNearest(frame));
+    for (int ch = 0; ch < 2; ++ch) {
+      alignas(16) float rest[4] = {};
+      for (int32_t i = n; i < frames; ++i) rest[i - n] = input[ch][i];
+      _mm_store_si128(reinterpret_cast<__m128i*>(xs + ch * kBlockFrames + n),
+                      Pcm24FromFourFloatsRoundingToNearest(_mm_load_ps(rest)));
+    }
   }
-  Word At(const History& h, int ch, int32_t n) const { return InputAt(xs, h, 2, ch, n); }
+  Word At(const History& h, int ch, int32_t n) const {
+    return InputAt(xs + ch * kBlockFrames, h, 1, 0, n);
+  }
   bool Write(const uint64_t* ys, int32_t frames) const {
     return WriteStereoFloatsTestingFit(ys, output, frames);
   }
@@ -465,11 +480,13 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   return true;
 }
 
-// Stereo: two frames a round, lanes (left, right) of one frame.
+// Stereo: the lanes (left, right) of one frame, each frame's lanes formed
+// once and kept for the two frames after it.
 template <int kSigns, class Channels>
 bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
                 Channels channels, int32_t frames) {
   using Format = typename Channels::Format;
+  constexpr int kRound = Channels::kRoundFrames;
   const FeedForwardTaps taps = MakeTaps<Format>(words);
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames * 2];
@@ -478,29 +495,39 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
   // Separate locals, not arrays, so they stay in registers.
   Word leftY1 = left.y1, leftY2 = left.y2, rightY1 = right.y1, rightY2 = right.y2;
   uint64_t leftAcc = CarriedAcc(e[0], leftY1), rightAcc = CarriedAcc(e[1], rightY1);
-  __m128i earlier = OffsetDwords<Format>(left.x2, right.x2, left.x1, right.x1);
+  // The two frames before the round.
+  __m128i before2 = OffsetDwords<Format>(left.x2, left.x2, right.x2, right.x2);
+  __m128i before1 = OffsetDwords<Format>(left.x1, left.x1, right.x1, right.x1);
   int32_t n = 0;
-  for (; n + 2 <= frames; n += 2) {
-    const __m128i now = channels.LoadOffset(n);
-    StoreRound(sums + 2 * n,
-               FeedForward<kSigns>(taps, Lanes<0, 1>(now), Lanes<2, 3>(earlier),
-                                   Lanes<0, 1>(earlier)),
-               FeedForward<kSigns>(taps, Lanes<2, 3>(now), Lanes<0, 1>(now), Lanes<2, 3>(earlier)));
-    earlier = now;
-    leftY2 = NextY(fb, sums[2 * n], leftY1, leftY2, leftAcc);
-    rightY2 = NextY(fb, sums[2 * n + 1], rightY1, rightY2, rightAcc);
-    leftY1 = NextY(fb, sums[2 * n + 2], leftY2, leftY1, leftAcc);
-    rightY1 = NextY(fb, sums[2 * n + 3], rightY2, rightY1, rightAcc);
-    sums[2 * n] = static_cast<uint64_t>(leftY2);
-    sums[2 * n + 1] = static_cast<uint64_t>(rightY2);
-    sums[2 * n + 2] = static_cast<uint64_t>(leftY1);
-    sums[2 * n + 3] = static_cast<uint64_t>(rightY1);
+  for (; n + kRound <= frames; n += kRound) {
+    __m128i lanes[kRound];
+    channels.LoadLanes(n, lanes);
+    uint64_t* const round = sums + 2 * n;
+    StoreRound(round, FeedForward<kSigns>(taps, lanes[0], before1, before2),
+               FeedForward<kSigns>(taps, lanes[1], lanes[0], before1));
+    if constexpr (kRound == 4) {
+      StoreRound(round + 4, FeedForward<kSigns>(taps, lanes[2], lanes[1], lanes[0]),
+                 FeedForward<kSigns>(taps, lanes[3], lanes[2], lanes[1]));
+    }
+    before2 = lanes[kRound - 2];
+    before1 = lanes[kRound - 1];
+    // Two frames at a time, y1 and y2 trading places.
+    for (int pair = 0; pair < kRound * 2; pair += 4) {
+      leftY2 = NextY(fb, round[pair], leftY1, leftY2, leftAcc);
+      rightY2 = NextY(fb, round[pair + 1], rightY1, rightY2, rightAcc);
+      leftY1 = NextY(fb, round[pair + 2], leftY2, leftY1, leftAcc);
+      rightY1 = NextY(fb, round[pair + 3], rightY2, rightY1, rightAcc);
+      round[pair] = static_cast<uint64_t>(leftY2);
+      round[pair + 1] = static_cast<uint64_t>(rightY2);
+      round[pair + 2] = static_cast<uint64_t>(leftY1);
+      round[pair + 3] = static_cast<uint64_t>(rightY1);
+    }
   }
   Word y1[2] = {leftY1, rightY1};
   Word y2[2] = {leftY2, rightY2};
   uint64_t acc[2] = {leftAcc, rightAcc};
   channels.ReadRest(n, frames);
-  if (n < frames) {  // one frame left
+  for (; n < frames; ++n) {  // fewer than a round left
     for (int ch = 0; ch < 2; ++ch) {
       const History& h = history[ch];
       const uint64_t sum = ScalarFeedForward(words, channels.At(h, ch, n),
@@ -610,11 +637,15 @@ void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inp
     return;
   }
   // Some y left 32 bits: the saturating pass over the inputs kept in xs,
-  // whose floats replace those written.
-  RunPass<k, Pcm24, kChannels, true>(c, s, xs, xs, frames);
+  // interleaved, whose floats replace those written.
+  alignas(16) int32_t block[kBlockFrames * kChannels];
+  for (int32_t i = 0; i < frames; ++i) {
+    for (int ch = 0; ch < kChannels; ++ch) block[i * kChannels + ch] = xs[ch * kBlockFrames + i];
+  }
+  RunPass<k, Pcm24, kChannels, true>(c, s, block, block, frames);
   for (int32_t i = 0; i < frames; ++i) {
     for (int ch = 0; ch < kChannels; ++ch) {
-      outputs[ch][i] = static_cast<float>(xs[i * kChannels + ch]) / 8388608.0f;
+      outputs[ch][i] = static_cast<float>(block[i * kChannels + ch]) / 8388608.0f;
     }
   }
 }
