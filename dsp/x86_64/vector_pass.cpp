@@ -334,7 +334,10 @@ struct FitRecord {
 bool AllFit(const uint64_t* ys, int32_t count) {
   FitTest fit;
   int32_t i = 0;
-  for (; i + 2 <= count; i += 2) fit.Note(LoadTwo(ys + i));
+  for (; i + 4 <= count; i += 4) {
+    fit.Note(LoadTwo(ys + i));
+    fit.Note(LoadTwo(ys + i + 2));
+  }
   for (; i < count; ++i) fit.Note(ys[i]);
   return fit.AllFitted();
 }
