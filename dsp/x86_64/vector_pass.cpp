@@ -515,6 +515,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
     before2 = lanes[kRound - 2];
     before1 = lanes[kRound - 1];
     // Two frames at a time, y1 and y2 trading places.
+#pragma GCC unroll 2
     for (int pair = 0; pair < kRound * 2; pair += 4) {
       leftY2 = NextY(fb, round[pair], leftY1, leftY2, leftAcc);
       rightY2 = NextY(fb, round[pair + 1], rightY1, rightY2, rightAcc);
