@@ -364,6 +364,12 @@ struct Interleaved {
   }
 };
 
+// Frame f of four as stereo lanes: (left, left, right, right) of its words.
+template <int f>
+[[gnu::always_inline]] inline __m128i FrameLanes(__m128 left, __m128 right) {
+  return _mm_castps_si128(_mm_shuffle_ps(left, right, _MM_SHUFFLE(f, f, f, f)));
+}
+
 // A plug-in's two float channels, four frames a round, as FloatChannel; `xs`
 // keeps each channel's 24-bit samples, left then right.
 struct FloatChannels {
@@ -379,13 +385,10 @@ struct FloatChannels {
       _mm_store_si128(reinterpret_cast<__m128i*>(xs + ch * kBlockFrames + n), x);
       offset[ch] = _mm_castsi128_ps(_mm_xor_si128(x, _mm_set1_epi32(INT32_MIN)));  // x + 2^31
     }
-    const auto frame = [&offset](auto f) __attribute__((always_inline)) {
-      return _mm_castps_si128(_mm_shuffle_ps(offset[0], offset[1], _MM_SHUFFLE(f, f, f, f)));
-    };
-    lanes[0] = frame(std::integral_constant<int, 0>{});
-    lanes[1] = frame(std::integral_constant<int, 1>{});
-    lanes[2] = frame(std::integral_constant<int, 2>{});
-    lanes[3] = frame(std::integral_constant<int, 3>{});
+    lanes[0] = FrameLanes<0>(offset[0], offset[1]);
+    lanes[1] = FrameLanes<1>(offset[0], offset[1]);
+    lanes[2] = FrameLanes<2>(offset[0], offset[1]);
+    lanes[3] = FrameLanes<3>(offset[0], offset[1]);
   }
   // The frames after the last round, fewer than four, converted alike.
   void ReadRest(int32_t n, int32_t frames) const {
@@ -419,6 +422,13 @@ struct FloatChannels {
 // feed-forward sum; mono keeps the y apart in `ys`, stereo writes each over
 // its sum (docs/performance.md).
 
+// Lanes of word i of the round before and word j of this one.
+template <int i, int j>
+[[gnu::always_inline]] inline __m128i StraddlingLanes(__m128i before, __m128i now) {
+  return _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(before), _mm_castsi128_ps(now), _MM_SHUFFLE(j, j, i, i)));
+}
+
 // Mono: four samples a round, the lanes of samples 0 and 2 of the round in
 // one vector and of 1 and 3 in the other, which takes three shuffles.
 template <int kSigns, class Channel>
@@ -441,13 +451,9 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   int32_t n = 0;
   for (; n + 4 <= frames; n += 4) {
     const __m128i now = channel.LoadOffset(n);  // x0 x1 x2 x3
-    const auto from = [&earlier, &now](int i, int j) __attribute__((always_inline)) {
-      return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(earlier), _mm_castsi128_ps(now),
-                                             _MM_SHUFFLE(j, j, i, i)));
-    };
     const __m128i odd = _mm_shuffle_epi32(now, _MM_SHUFFLE(3, 3, 1, 1));  // x1 x3, no copy
-    const __m128i back1 = from(3, 1);             // x-1 x1
-    const __m128i back2 = from(2, 0);             // x-2 x0
+    const __m128i back1 = StraddlingLanes<3, 1>(earlier, now);              // x-1 x1
+    const __m128i back2 = StraddlingLanes<2, 0>(earlier, now);              // x-2 x0
     StoreRound(sums + n, FeedForward<kSigns>(taps, now, back1, back2),
                FeedForward<kSigns>(taps, odd, now, back1));
     earlier = now;
