@@ -329,6 +329,12 @@ struct FitRecord {
   bool AllFitted() const { return bits >> 32 == 0xFFFFFFFFu; }
 };
 
+// For a channel whose Write tests the fit: nothing noted in the loop.
+struct FitTestedOnWrite {
+  void Note(Word) {}
+  bool AllFitted() const { return true; }
+};
+
 // Whether every y fits 32 bits. Stereo tests after its loop, mono within it
 // (docs/performance.md).
 bool AllFit(const uint64_t* ys, int32_t count) {
@@ -439,10 +445,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   const Feedback fb(words);
   alignas(16) uint64_t sums[kBlockFrames];
   alignas(16) uint64_t ys[kBlockFrames];
-  FitRecord fit;
-  const auto note = [&fit](Word y) __attribute__((always_inline)) {
-    if constexpr (Channel::kFitNotedInLoop) fit.Note(y);
-  };
+  std::conditional_t<Channel::kFitNotedInLoop, FitRecord, FitTestedOnWrite> fit;
   const History& h = history[0];
   Word y1 = h.y1;
   Word y2 = h.y2;
@@ -460,16 +463,16 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
     // y1 and y2 trade places each sample rather than moving.
     y2 = NextY(fb, sums[n], y1, y2, acc);
     ys[n] = static_cast<uint64_t>(y2);
-    note(y2);
+    fit.Note(y2);
     y1 = NextY(fb, sums[n + 2], y2, y1, acc);
     ys[n + 1] = static_cast<uint64_t>(y1);
-    note(y1);
+    fit.Note(y1);
     y2 = NextY(fb, sums[n + 1], y1, y2, acc);
     ys[n + 2] = static_cast<uint64_t>(y2);
-    note(y2);
+    fit.Note(y2);
     y1 = NextY(fb, sums[n + 3], y2, y1, acc);
     ys[n + 3] = static_cast<uint64_t>(y1);
-    note(y1);
+    fit.Note(y1);
   }
   channel.ReadRest(n, frames);
   for (; n < frames; ++n) {
@@ -477,7 +480,7 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
                                            channel.At(h, n - 2));
     const Word y = NextY(fb, sum, y1, y2, acc);
     ys[n] = static_cast<uint64_t>(y);
-    note(y);
+    fit.Note(y);
     y2 = y1;
     y1 = y;
   }
