@@ -162,9 +162,9 @@ inline Word InputAt(const Sample* samples, const History& h, int channels, int c
   _mm_storeu_ps(samples, _mm_mul_ps(limited, _mm_set1_ps(1.0f / 8388608.0f)));
 }
 
-inline float FloatOf(uint64_t y) {
-  return static_cast<float>(Pcm24::Out(static_cast<Word>(y))) / 8388608.0f;
-}
+inline float FloatOfSample(int32_t sample) { return static_cast<float>(sample) / 8388608.0f; }
+
+inline float FloatOf(uint64_t y) { return FloatOfSample(Pcm24::Out(static_cast<Word>(y))); }
 
 // Whether every y fitted 32 bits, noted as the floats are written: y + 2^31
 // then has a zero high half, so the OR of them all has.
@@ -272,6 +272,24 @@ bool WriteStereoFloatsTestingFit(const uint64_t* ys, float* const (&samples)[2],
   return fit.AllFitted();
 }
 
+// Four floats of a channel into its kept 24-bit samples at `xs`, returned
+// offset for the lanes (x + 2^31).
+[[gnu::always_inline]] inline __m128i ConvertFour(const float* input, int32_t* xs) {
+  const __m128i x = Pcm24FromFourFloatsRoundingToNearest(_mm_loadu_ps(input));
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+  return _mm_xor_si128(x, _mm_set1_epi32(INT32_MIN));
+}
+
+// The frames of a channel after its last round, fewer than four (n a multiple
+// of four), converted alike through a zero-padded round.
+inline void ConvertRest(const float* input, int32_t* xs, int32_t n, int32_t frames) {
+  if (n == frames) return;
+  alignas(16) float rest[4] = {};
+  for (int32_t i = n; i < frames; ++i) rest[i - n] = input[i];
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs + n),
+                  Pcm24FromFourFloatsRoundingToNearest(_mm_load_ps(rest)));
+}
+
 // Where a mono pass reads its inputs and writes its outputs. In place: the
 // samples of a format, inputs read before the outputs are written over them.
 template <class Sample>
@@ -299,19 +317,9 @@ struct FloatChannel {
   float* output;
   int32_t* xs;  // kBlockFrames, 16-byte aligned
   [[gnu::always_inline]] __m128i LoadOffset(int32_t n) const {
-    const __m128i x = Pcm24FromFourFloatsRoundingToNearest(_mm_loadu_ps(input + n));
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs + n), x);
-    return _mm_xor_si128(x, _mm_set1_epi32(INT32_MIN));  // x + 2^31
+    return ConvertFour(input + n, xs + n);
   }
-  // The frames after the last round, fewer than four (n a multiple of four),
-  // converted alike through a zero-padded round.
-  void ReadRest(int32_t n, int32_t frames) const {
-    if (n == frames) return;
-    alignas(16) float rest[4] = {};
-    for (int32_t i = n; i < frames; ++i) rest[i - n] = input[i];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs + n),
-                    Pcm24FromFourFloatsRoundingToNearest(_mm_load_ps(rest)));
-  }
+  void ReadRest(int32_t n, int32_t frames) const { ConvertRest(input, xs, n, frames); }
   Word At(const History& h, int32_t n) const { return InputAt(xs, h, 1, 0, n); }
   // The fit is tested as the floats are written, which leaves the chain's
   // loop fewer instructions; a pass that did not fit is redone from xs.
@@ -335,8 +343,8 @@ struct FitTestedOnWrite {
   bool AllFitted() const { return true; }
 };
 
-// Whether every y fits 32 bits. Stereo tests after its loop, mono within it
-// (docs/performance.md).
+// Whether every y fits 32 bits, for the player's stereo pass, which tests
+// after its loop; its mono pass notes it within (docs/performance.md).
 bool AllFit(const uint64_t* ys, int32_t count) {
   FitTest fit;
   int32_t i = 0;
@@ -385,26 +393,15 @@ struct FloatChannels {
   float* output[2];
   int32_t* xs;  // kBlockFrames a channel, 16-byte aligned
   [[gnu::always_inline]] void LoadLanes(int32_t n, __m128i (&lanes)[kRoundFrames]) const {
-    __m128 offset[2];
-    for (int ch = 0; ch < 2; ++ch) {
-      const __m128i x = Pcm24FromFourFloatsRoundingToNearest(_mm_loadu_ps(input[ch] + n));
-      _mm_store_si128(reinterpret_cast<__m128i*>(xs + ch * kBlockFrames + n), x);
-      offset[ch] = _mm_castsi128_ps(_mm_xor_si128(x, _mm_set1_epi32(INT32_MIN)));  // x + 2^31
-    }
-    lanes[0] = FrameLanes<0>(offset[0], offset[1]);
-    lanes[1] = FrameLanes<1>(offset[0], offset[1]);
-    lanes[2] = FrameLanes<2>(offset[0], offset[1]);
-    lanes[3] = FrameLanes<3>(offset[0], offset[1]);
+    const __m128 left = _mm_castsi128_ps(ConvertFour(input[0] + n, xs + n));
+    const __m128 right = _mm_castsi128_ps(ConvertFour(input[1] + n, xs + kBlockFrames + n));
+    lanes[0] = FrameLanes<0>(left, right);
+    lanes[1] = FrameLanes<1>(left, right);
+    lanes[2] = FrameLanes<2>(left, right);
+    lanes[3] = FrameLanes<3>(left, right);
   }
-  // The frames after the last round, fewer than four, converted alike.
   void ReadRest(int32_t n, int32_t frames) const {
-    if (n == frames) return;
-    for (int ch = 0; ch < 2; ++ch) {
-      alignas(16) float rest[4] = {};
-      for (int32_t i = n; i < frames; ++i) rest[i - n] = input[ch][i];
-      _mm_store_si128(reinterpret_cast<__m128i*>(xs + ch * kBlockFrames + n),
-                      Pcm24FromFourFloatsRoundingToNearest(_mm_load_ps(rest)));
-    }
+    for (int ch = 0; ch < 2; ++ch) ConvertRest(input[ch], xs + ch * kBlockFrames, n, frames);
   }
   Word At(const History& h, int ch, int32_t n) const {
     return InputAt(xs + ch * kBlockFrames, h, 1, 0, n);
@@ -583,28 +580,40 @@ bool RunFiveTermPass(const FiveTermWords& words, History (&history)[kChannels],
   }
 }
 
+// A pass's histories and saved fractions, taken from the state and given
+// back only when the pass is kept.
+template <int kChannels>
+struct PassState {
+  History h[kChannels];
+  Word e[kChannels];
+  explicit PassState(const BiquadState& s) {
+    for (int ch = 0; ch < kChannels; ++ch) {
+      h[ch] = LoadHistory(s, ch);
+      e[ch] = s.e[ch];
+    }
+  }
+  void StoreInto(BiquadState& s) const {
+    for (int ch = 0; ch < kChannels; ++ch) {
+      StoreHistory(s, ch, h[ch]);
+      s.e[ch] = static_cast<int32_t>(e[ch]);
+    }
+  }
+};
+
 template <Kernel k, class Format, int kChannels>
 bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
                    int32_t frames) {
-  History h[kChannels];
-  Word e[kChannels];
-  for (int ch = 0; ch < kChannels; ++ch) {
-    h[ch] = LoadHistory(s, ch);
-    e[ch] = s.e[ch];
-  }
+  PassState<kChannels> pass(s);
   bool fitted;
   if constexpr (kChannels == 1) {
-    fitted = RunFiveTermPass<1>(FiveTermWordsOf<k>(c), h, e,
+    fitted = RunFiveTermPass<1>(FiveTermWordsOf<k>(c), pass.h, pass.e,
                                 InPlace<typename Format::Sample>{samples}, frames);
   } else {
-    fitted = RunFiveTermPass<2>(FiveTermWordsOf<k>(c), h, e,
+    fitted = RunFiveTermPass<2>(FiveTermWordsOf<k>(c), pass.h, pass.e,
                                 Interleaved<typename Format::Sample>{samples}, frames);
   }
   if (!fitted) return false;
-  for (int ch = 0; ch < kChannels; ++ch) {
-    StoreHistory(s, ch, h[ch]);
-    s.e[ch] = static_cast<int32_t>(e[ch]);
-  }
+  pass.StoreInto(s);
   return true;
 }
 
@@ -619,12 +628,7 @@ template <int kChannels, class Channels>
 template <Kernel k, int kChannels>
 void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inputs,
                   float* const* outputs, int32_t frames) {
-  History h[kChannels];
-  Word e[kChannels];
-  for (int ch = 0; ch < kChannels; ++ch) {
-    h[ch] = LoadHistory(s, ch);
-    e[ch] = s.e[ch];
-  }
+  PassState<kChannels> pass(s);
   alignas(16) int32_t xs[kBlockFrames * kChannels];
   // Rounding to nearest without DAZ for the pass, whatever the caller's:
   // CVTPS2DQ then settles the halves itself (the rounding mode's bits and
@@ -634,19 +638,16 @@ void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inp
   {
     const DefaultMxcsr scope;
     if constexpr (kChannels == 1) {
-      fitted = RunFloatChannelsPass<1>(FiveTermWordsOf<k>(c), h, e,
+      fitted = RunFloatChannelsPass<1>(FiveTermWordsOf<k>(c), pass.h, pass.e,
                                        FloatChannel{inputs[0], outputs[0], xs}, frames);
     } else {
       fitted = RunFloatChannelsPass<2>(
-          FiveTermWordsOf<k>(c), h, e,
+          FiveTermWordsOf<k>(c), pass.h, pass.e,
           FloatChannels{{inputs[0], inputs[1]}, {outputs[0], outputs[1]}, xs}, frames);
     }
   }
   if (fitted) {
-    for (int ch = 0; ch < kChannels; ++ch) {
-      StoreHistory(s, ch, h[ch]);
-      s.e[ch] = static_cast<int32_t>(e[ch]);
-    }
+    pass.StoreInto(s);
     return;
   }
   // Some y left 32 bits: the saturating pass over the inputs kept in xs,
@@ -658,7 +659,7 @@ void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inp
   RunPass<k, Pcm24, kChannels, true>(c, s, block, block, frames);
   for (int32_t i = 0; i < frames; ++i) {
     for (int ch = 0; ch < kChannels; ++ch) {
-      outputs[ch][i] = static_cast<float>(block[i * kChannels + ch]) / 8388608.0f;
+      outputs[ch][i] = FloatOfSample(block[i * kChannels + ch]);
     }
   }
 }
