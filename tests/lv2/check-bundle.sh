@@ -34,24 +34,44 @@ for plugin in bass-boost-mono bass-boost-stereo variable-filters-mono variable-f
     exit 1
   fi
 done
-# lv2info lists a port's types in no fixed order: each is put on a line of
-# its own, in sorted order, before the comparison.
-sorted_types() {
+# lv2info lists the members of a set (a plug-in's data files and features,
+# a port's types and properties, an enumeration's scale points) in no fixed
+# order: each set is put one member a line, sorted, before the comparison.
+# Which members, and everything else, must still match line for line.
+sorted_sets() {
   awk '
     function flush(  i, j, t) {
       for (i = 2; i <= n; i++) {
-        t = types[i]
-        for (j = i - 1; j >= 1 && types[j] > t; j--) types[j + 1] = types[j]
-        types[j + 1] = t
+        t = members[i]
+        for (j = i - 1; j >= 1 && members[j] > t; j--) members[j + 1] = members[j]
+        members[j + 1] = t
       }
-      for (i = 1; i <= n; i++) print "\t\tType: " types[i]
+      for (i = 1; i <= n; i++) print label members[i]
       n = 0
     }
-    /^\t\tType:/ { flush(); types[++n] = $2; next }
-    n && /^\t\t +http/ { types[++n] = $1; next }
-    { flush(); print }
+    # "\tData URIs:   a" or "\t\tType:   a", then "\t      b" lines.
+    /^\t(Data URIs|Optional Features|Required Features): +[^ ]/ ||
+    /^\t\t(Type|Properties): +[^ ]/ {
+      flush()
+      label = $0
+      sub(/: .*/, ": ", label)
+      sub(/^[^:]*: +/, "")
+      members[++n] = $0 ""
+      indent = label
+      sub(/[^\t].*/, "", indent)
+      next
+    }
+    n && index($0, indent " ") == 1 && $0 ~ /^\t+ +[^ ]/ {
+      sub(/^\t+ +/, "")
+      members[++n] = $0 ""
+      next
+    }
+    # "\t\tScale Points:", then one "\t\t\tvalue = \"label\"" a line.
+    /^\t\tScale Points:$/ { flush(); print; label = ""; points = 1; next }
+    points && /^\t\t\t/ { members[++n] = $0 ""; next }
+    { flush(); points = 0; print }
     END { flush() }' "$1" >"$2"
 }
-sorted_types "$expected" "$work/expected"
-sorted_types "$work/out" "$work/actual"
+sorted_sets "$expected" "$work/expected"
+sorted_sets "$work/out" "$work/actual"
 diff -u "$work/expected" "$work/actual"
