@@ -97,9 +97,7 @@ AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
   format_.frames = sfInfo.frames > 0 && sfInfo.frames < SF_COUNT_MAX ? sfInfo.frames : 0;
   format_.sampleRate = sfInfo.samplerate;
   format_.channels = sfInfo.channels;
-  const int encoding = sfInfo.format & SF_FORMAT_SUBMASK;
-  floatSamples_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
-  format_.resolution = ResolutionOf(encoding);
+  format_.resolution = ResolutionOf(sfInfo.format & SF_FORMAT_SUBMASK);
   // The descriptor is libsndfile's now, but pread leaves its position be.
   stated_ = ReadStatedLength(fd, sfInfo);
 }
@@ -130,8 +128,12 @@ int64_t AudioReader::ReadConverted(Sample* samples, int64_t frames, Convert conv
   return got;
 }
 
+// A wide sample goes to the nearest 16-bit step, halves to even (unbiased,
+// as to 24 bits), clamped at full scale. libsndfile's own short conversion
+// floors integers, a -1/2 LSB bias that a filter's DC gain multiplies, and
+// scales floats by the file's peak or not at all.
 int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
-  const sf_count_t got = floatSamples_
+  const sf_count_t got = format_.resolution != SampleResolution::kSixteenOrLess
                              ? ReadConverted(samples, frames, adapters::Pcm16FromFloat)
                              : sf_readf_short(file_, samples, frames);
   if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {

@@ -33,10 +33,10 @@ struct AudioFormat {
 };
 
 // Decodes any file libsndfile reads (WAV, FLAC, Ogg, MP3, ...). To 16 bits,
-// integer samples keep their top 16 bits (floored) and float and double
-// samples are rounded at full scale (sonquet/adapters/pcm16.h); to 24 bits,
-// every sample is rounded (sonquet/adapters/pcm24.h), so a 24-bit one comes
-// as itself and a 16-bit one as s x 256.
+// a wider sample (24-bit, 32-bit, float, double) is rounded to nearest,
+// halves to even, clamped to full scale (sonquet/adapters/pcm16.h); to 24
+// bits, every sample is rounded (sonquet/adapters/pcm24.h), so a 24-bit one
+// comes as itself and a 16-bit one as s x 256.
 class AudioReader {
  public:
   explicit AudioReader(const std::filesystem::path& path);
@@ -58,9 +58,7 @@ class AudioReader {
   std::unique_ptr<HeaderPatchedFile> patched_;  // outlives file_ when set
   SNDFILE* file_ = nullptr;
   AudioFormat format_;
-  // libsndfile scales floats to 16 bits only by the file's own peak (or
-  // not at all), so those are read as doubles and converted here.
-  bool floatSamples_ = false;
+  // Wide samples are read as doubles (exact) and rounded here.
   std::vector<double> floatBuffer_;
   // Converts what sf_readf_double gave, in pieces of floatBuffer_'s size.
   template <typename Sample, typename Convert>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -214,14 +215,24 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HostWideInput, ::testing::ValuesIn(kWideCases),
 
 using HostBits = HostTest;
 
+// A 24-bit sample to 16 bits, as reducing an input must give it: to the
+// nearest step, halves to even, saturated. Worked on the integer, apart from
+// the doubles the host goes through.
+int16_t Nearest16(int32_t sample24) {
+  int32_t whole = sample24 >> 8;  // floored
+  const int32_t below = sample24 & 0xFF;
+  if (below > 0x80 || (below == 0x80 && (whole & 1) != 0)) ++whole;
+  return static_cast<int16_t>(std::min(whole, 32767));
+}
+
 // --bits 16, and --plugin, whose library filters 16 bits only, take a wide
-// input through the 16-bit path: IN's top 16 bits, floored, as before, and
-// 16-bit output; the summary says what was lost.
-TEST_F(HostBits, SixteenIsTheSixteenBitPathOfTheFlooredInput) {
+// input through the 16-bit path: IN rounded to 16 bits, and 16-bit output;
+// the summary says what was lost.
+TEST_F(HostBits, SixteenIsTheSixteenBitPathOfTheRoundedInput) {
   Write24<SF_FORMAT_FLAC>(work() / "in.flac");
-  std::vector<int16_t> floored;
-  for (const int32_t s : Clip24()) floored.push_back(static_cast<int16_t>(s >> 8));
-  const std::vector<int16_t> expected = Path16(kBassBoost, floored);
+  std::vector<int16_t> rounded;
+  for (const int32_t s : Clip24()) rounded.push_back(Nearest16(s));
+  const std::vector<int16_t> expected = Path16(kBassBoost, rounded);
 
   const std::vector<std::string> choices[] = {{"--bits", "16"},
                                               {"--plugin", SONQUET_LIBRARY_PATH}};
@@ -236,6 +247,66 @@ TEST_F(HostBits, SixteenIsTheSixteenBitPathOfTheFlooredInput) {
     const std::vector<std::string> summary = Lines(run.out);
     ASSERT_EQ(summary.size(), 1u) << run.out;
     EXPECT_TRUE(summary[0].ends_with(", 24-bit input reduced to 16 bits")) << summary[0];
+  }
+}
+
+// Where the reduction to 16 bits takes a wide sample, seen through the
+// global preamp at 0 dB, which leaves the reduced input as it is. A floor
+// would bias the input by -1/2 LSB, and the filter would raise that bias
+// with its gain. Each value is on both channels.
+TEST_F(HostBits, WideInputsRoundToTheNearestSixteenBitStep) {
+  struct Step {
+    int32_t sample;  // at 32-bit scale; 24-bit files hold its top 24 bits
+    int16_t expected;
+  };
+  const Step steps[] = {
+      {(5 * 256 + 127) * 256, 5},     // under the half
+      {(5 * 256 + 129) * 256, 6},     // over it
+      {(5 * 256 + 128) * 256, 6},     // a half, to even: up
+      {(6 * 256 + 128) * 256, 6},     // and down
+      {-1 * 256, 0},                  // a floor gives -1
+      {-128 * 256, 0},                // -1/2, to even
+      {-129 * 256, -1},
+      {(-5 * 256 - 128) * 256, -6},   // -5.5
+      {(-6 * 256 - 128) * 256, -6},   // -6.5
+      {(-6 * 256 - 127) * 256, -6},
+      {(32767 * 256 + 127) * 256, 32767},
+      {(32767 * 256 + 255) * 256, 32767},  // rounds past full scale: saturates
+      {-8388608 * 256, -32768},
+      {32768 + 1, 1},  // 32-bit only: rounded once, not to 24 bits first (0)
+  };
+  const struct {
+    const char* name;
+    int format;
+  } inputs[] = {
+      {"in24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+      {"in24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+      {"in32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+      {"inf.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const bool holds32 = (input.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_24;
+    std::vector<int32_t> samples;
+    std::vector<int16_t> expected;
+    for (const Step& step : steps) {
+      if ((step.sample & 0xFF) != 0 && !holds32) continue;
+      samples.insert(samples.end(), kChannels, step.sample);
+      expected.insert(expected.end(), kChannels, step.expected);
+    }
+    if ((input.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {
+      std::vector<float> floats;  // every value above is exact in a float
+      for (const int32_t s : samples) floats.push_back(static_cast<float>(s / 2147483648.0));
+      WriteFile(work() / input.name, input.format, floats, sf_writef_float);
+    } else {
+      WriteFile(work() / input.name, input.format, samples, sf_writef_int);
+    }
+
+    const HostRun run = Run({"process", At(input.name), At("out.wav"), "--bits", "16",
+                             "--quiet", "--module", "variable-filters", "--type",
+                             "global-preamp", "--gain", "0"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").samples, expected);
   }
 }
 
