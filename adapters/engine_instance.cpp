@@ -29,13 +29,13 @@ void EngineInstance::SetSettings(const EffectSettings& settings) {
     case Effect::kBassBoost:
       dsp::BassBoostProcess24(state_, {settings_.frequencyHz, settings_.gainDb}, block_, 0,
                               channelCount_, sampleRate_);
-      filters_ = dsp::BassBoostFilters24();
+      filters_ = dsp::BassBoostFilters24(state_.errorShaping);
       break;
     case Effect::kVariableFilters:
       dsp::VariableFiltersProcess24(
           state_, {settings_.frequencyHz, settings_.gainDb, settings_.type, settings_.q}, block_, 0,
           channelCount_, sampleRate_);
-      filters_ = dsp::VariableFiltersFilters24(settings_.type);
+      filters_ = dsp::VariableFiltersFilters24(settings_.type, state_.errorShaping);
       break;
   }
 }
@@ -64,13 +64,14 @@ void EngineInstance::RunBlocks(const float* const* inputs, float* const* outputs
 
 namespace {
 
-// PcmFromReal<24>, by the block conversions' SSE2 steps where the target has
-// them: no branch, which a frame would pay in mispredictions on noise.
+// Pcm24FromRealWithHeadroom, by the block conversions' SSE2 steps where the
+// target has them: no branch, which a frame would pay in mispredictions on
+// noise.
 int32_t Pcm24FromOneFloat(float sample) {
 #if defined(__SSE2__)
   return _mm_cvtsi128_si32(dsp::Pcm24FromFourFloats(_mm_set_ss(sample)));
 #else
-  return PcmFromReal<24>(sample);
+  return Pcm24FromRealWithHeadroom(sample);
 #endif
 }
 

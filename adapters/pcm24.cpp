@@ -18,7 +18,7 @@ void Pcm24FromFloats(const float* const* channels, int32_t channelCount, int32_t
                        dsp::Pcm24FromFourFloats(_mm_loadu_ps(in + f)));
     }
 #endif
-    for (; f < frameCount; ++f) frames[f] = PcmFromReal<24>(in[f]);
+    for (; f < frameCount; ++f) frames[f] = Pcm24FromRealWithHeadroom(in[f]);
     return;
   }
   const float* left = channels[0];
@@ -32,8 +32,8 @@ void Pcm24FromFloats(const float* const* channels, int32_t channelCount, int32_t
   }
 #endif
   for (; f < frameCount; ++f) {
-    frames[2 * f] = PcmFromReal<24>(left[f]);
-    frames[2 * f + 1] = PcmFromReal<24>(right[f]);
+    frames[2 * f] = Pcm24FromRealWithHeadroom(left[f]);
+    frames[2 * f + 1] = Pcm24FromRealWithHeadroom(right[f]);
   }
 }
 
@@ -44,8 +44,9 @@ void FloatsFromPcm24(const int32_t* frames, int32_t channelCount, float* const* 
     float* out = channels[0];
 #if defined(__SSE2__)
     for (; f + 4 <= frameCount; f += 4) {
-      _mm_storeu_ps(out + f, dsp::FourFloatsFromPcm24(
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + f))));
+      const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + f));
+      if (!dsp::FitFloatsExactly(samples)) break;  // the rest one at a time
+      _mm_storeu_ps(out + f, dsp::FourFloatsFromPcm24(samples));
     }
 #endif
     for (; f < frameCount; ++f) out[f] = FloatFromPcm24(frames[f]);
@@ -55,10 +56,13 @@ void FloatsFromPcm24(const int32_t* frames, int32_t channelCount, float* const* 
   float* right = channels[1];
 #if defined(__SSE2__)
   for (; f + 4 <= frameCount; f += 4) {
-    const __m128 first = dsp::FourFloatsFromPcm24(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * f)));
-    const __m128 second = dsp::FourFloatsFromPcm24(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * f + 4)));
+    const __m128i firstSamples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * f));
+    const __m128i secondSamples =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * f + 4));
+    // Beyond 24 bits the conversion would follow the caller's rounding mode.
+    if (!dsp::FitFloatsExactly(firstSamples) || !dsp::FitFloatsExactly(secondSamples)) break;
+    const __m128 first = dsp::FourFloatsFromPcm24(firstSamples);
+    const __m128 second = dsp::FourFloatsFromPcm24(secondSamples);
     _mm_storeu_ps(left + f, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
     _mm_storeu_ps(right + f, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
   }

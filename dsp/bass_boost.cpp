@@ -40,6 +40,8 @@ int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* 
   return FilterFrames<Kernel::kFiveTerm, Pcm24>(state, samples, frameCount, channelCount);
 }
 
-Filters24 BassBoostFilters24() { return Filters24Of<Kernel::kFiveTerm>(); }
+Filters24 BassBoostFilters24(ErrorShaping shaping) {
+  return Filters24Of<Kernel::kFiveTerm>(shaping);
+}
 
 }  // namespace sonquet::dsp

@@ -1,5 +1,7 @@
 #include "sonquet/dsp/stored_design.h"
 
+#include <algorithm>
+
 namespace sonquet::dsp {
 
 void StoreDesign(BiquadState& state, const BiquadDesign& design) {
@@ -9,10 +11,17 @@ void StoreDesign(BiquadState& state, const BiquadDesign& design) {
   state.b0 = ToQ24(design.b0);
   state.b1 = ToQ24(design.b1);
   state.b2 = ToQ24(design.b2);
-  state.recursionStable = IsStableRecursion(state.a1, state.a2);
+  DeriveRecursion(state);
   if (state.restartHistoriesOnRedesign || !lastStable || !state.recursionStable) {
     ClearHistories(state);
   }
+}
+
+void DeriveRecursion(BiquadState& state) {
+  state.recursionStable = IsStableRecursion(state.a1, state.a2);
+  state.errorShaping = ErrorShapingFor(state.a1);
+  state.zerosToSilence = ZerosToSilence(state.a1, state.a2);
+  for (int32_t& run : state.zeroRun) run = std::min(run, state.zerosToSilence);
 }
 
 void ClearHistories(BiquadState& state) {
@@ -21,7 +30,9 @@ void ClearHistories(BiquadState& state) {
     state.x2[ch] = 0;
     state.y1[ch] = 0;
     state.y2[ch] = 0;
-    state.e[ch] = 0;
+    state.e1[ch] = 0;
+    state.e2[ch] = 0;
+    state.zeroRun[ch] = 0;
   }
 }
 

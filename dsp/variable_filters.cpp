@@ -80,8 +80,10 @@ int32_t VariableFiltersProcess24(BiquadState& state, const VariableFiltersParams
   });
 }
 
-Filters24 VariableFiltersFilters24(int32_t type) {
-  return WithKernelOf(type, [](auto kernel) { return Filters24Of<decltype(kernel)::value>(); });
+Filters24 VariableFiltersFilters24(int32_t type, ErrorShaping shaping) {
+  return WithKernelOf(type, [shaping](auto kernel) {
+    return Filters24Of<decltype(kernel)::value>(shaping);
+  });
 }
 
 }  // namespace sonquet::dsp

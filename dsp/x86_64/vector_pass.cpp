@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <type_traits>
+#include <utility>
 
 #include "sonquet/dsp/float_pcm24.h"
 
@@ -94,30 +95,48 @@ inline __m128i OffsetDwords(Word d0, Word d1, Word d2, Word d3) {
 }
 
 // The recursion, with the a words negated for the pass so the sum is all
-// adds: acc = feedForward + (-a2) y2 + e + (-a1) y1, y = acc >> 24, the a1
-// term, the one on the chain, last. The saved fraction e = acc - (y << 24)
-// (the low 24 bits, y unclamped in a fast pass) enters as the last acc itself,
-// with -a1 - 1 in place of -a1 taking y1 << 24 back off: the same sum modulo
-// 2^64, one add ahead of the chain and no mask.
+// adds: acc = feedForward + (-a2) y2 + k1 e1 + k2 e2 + (-a1) y1, y = acc >>
+// 24, the a1 term, the one on the chain, last. Each saved fraction e = acc -
+// (y << 24) (the low 24 bits, y unclamped in a fast pass) enters as its acc
+// itself, with k1 << 24 taken off -a1 and k2 << 24 off -a2 to take y1 << 24
+// and y2 << 24 back out: the same sum modulo 2^64, no mask, and for k1 = 2
+// one LEA ahead of the chain.
+template <ErrorShaping shaping>
 struct Feedback {
-  uint64_t minusA1LessOne, minusA2;
+  static constexpr uint64_t kOne = uint64_t{1} << kCoefficientShift;
+  static constexpr uint64_t k1 = shaping == ErrorShaping::kSecondOrder  ? 2
+                                 : shaping == ErrorShaping::kFirstOrder ? 1
+                                                                        : 0;
+  static constexpr uint64_t k2 = shaping == ErrorShaping::kSecondOrder     ? 0 - uint64_t{1}
+                                 : shaping == ErrorShaping::kDcAndNyquist ? 1
+                                                                          : 0;
+  uint64_t minusA1LessK1, minusA2LessK2;
   explicit Feedback(const FiveTermWords& w)
-      : minusA1LessOne(0 - static_cast<uint64_t>(w.a1) - (uint64_t{1} << kCoefficientShift)),
-        minusA2(0 - static_cast<uint64_t>(w.a2)) {}
+      : minusA1LessK1(0 - static_cast<uint64_t>(w.a1) - k1 * kOne),
+        minusA2LessK2(0 - static_cast<uint64_t>(w.a2) - k2 * kOne) {}
+  // k1 acc1 + k2 acc2.
+  [[gnu::always_inline]] static uint64_t Carried(uint64_t acc1, uint64_t acc2) {
+    if constexpr (shaping == ErrorShaping::kSecondOrder) return 2 * acc1 - acc2;
+    else if constexpr (shaping == ErrorShaping::kDcAndNyquist) return acc2;
+    else return acc1;
+  }
 };
 
-// The acc that carries a channel's e and y1 into a pass: e + (y1 << 24).
-inline uint64_t CarriedAcc(Word e, Word y1) {
-  return static_cast<uint64_t>(e) + (static_cast<uint64_t>(y1) << kCoefficientShift);
+// The acc that carries a fraction e and its y into a pass: e + (y << 24).
+inline uint64_t CarriedAcc(Word e, Word y) {
+  return static_cast<uint64_t>(e) + (static_cast<uint64_t>(y) << kCoefficientShift);
 }
 
 // The chain from y1 to y written out as IMUL, then LEA and SAR for y beside an
-// ADD for acc (docs/performance.md). `acc` goes in as the last sample's and
-// comes out as this one's.
-[[gnu::always_inline]] inline Word NextY(const Feedback& fb, uint64_t feedForward, Word y1,
-                                         Word y2, uint64_t& acc) {
-  uint64_t sum = feedForward + fb.minusA2 * static_cast<uint64_t>(y2) + acc;
-  uint64_t product = fb.minusA1LessOne;
+// ADD for acc (docs/performance.md). `acc1` is the last sample's acc; `acc`
+// goes in as the one before it and comes out as this sample's, so callers
+// trade the two places from sample to sample as they do y1 and y2.
+template <ErrorShaping shaping>
+[[gnu::always_inline]] inline Word NextY(const Feedback<shaping>& fb, uint64_t feedForward,
+                                         Word y1, Word y2, uint64_t acc1, uint64_t& acc) {
+  uint64_t sum = feedForward + fb.minusA2LessK2 * static_cast<uint64_t>(y2) +
+                 Feedback<shaping>::Carried(acc1, acc);
+  uint64_t product = fb.minusA1LessK1;
   Word y;
   static_assert(kCoefficientShift == 24);
   asm("imulq %[y1], %[product]\n\t"
@@ -152,19 +171,13 @@ inline Word InputAt(const Sample* samples, const History& h, int channels, int c
   return static_cast<uint64_t>(_mm_cvtsi128_si64(v));
 }
 
-// The floats of y limited to 24 bits over 2^23, FloatFromPcm24(Pcm24::Out(y)),
-// from four y's low words: limiting after CVTDQ2PS gives the same, the limits
-// being floats and every rounding monotonic.
+// The floats of y over 2^23, FloatFromPcm24(Headroom24::Out(y)), from four
+// y's low words: a float chain's output is not limited to full scale.
 [[gnu::always_inline]] inline void StoreFloats(float* samples, __m128i lowWords) {
-  const __m128 y = _mm_cvtepi32_ps(lowWords);
-  const __m128 limited = _mm_min_ps(_mm_max_ps(y, _mm_set1_ps(static_cast<float>(Pcm24::kMin))),
-                                    _mm_set1_ps(static_cast<float>(Pcm24::kMax)));
-  _mm_storeu_ps(samples, _mm_mul_ps(limited, _mm_set1_ps(1.0f / 8388608.0f)));
+  _mm_storeu_ps(samples, FourFloatsFromPcm24(lowWords));
 }
 
-inline float FloatOfSample(int32_t sample) { return static_cast<float>(sample) / 8388608.0f; }
-
-inline float FloatOf(uint64_t y) { return FloatOfSample(Pcm24::Out(static_cast<Word>(y))); }
+inline float FloatOf(uint64_t y) { return FloatFromPcm24(Headroom24::Out(static_cast<Word>(y))); }
 
 // Whether every y fitted 32 bits, noted as the floats are written: y + 2^31
 // then has a zero high half, so the OR of them all has.
@@ -229,6 +242,22 @@ void WriteSamples(const uint64_t* ys, int32_t* samples, int32_t count) {
   for (; i < count; ++i) samples[i] = Pcm24::Out(static_cast<Word>(ys[i]));
 }
 
+// And with a float chain's headroom: y whole, its low word.
+void WriteWholeSamples(const uint64_t* ys, int32_t* samples, int32_t count) {
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), LowWords(ys + i));
+  }
+  for (; i < count; ++i) samples[i] = Headroom24::Out(static_cast<Word>(ys[i]));
+}
+
+// The samples of a format from y that all fit 32 bits.
+template <class Format>
+void WriteFormat(const uint64_t* ys, typename Format::Sample* samples, int32_t count) {
+  if constexpr (std::is_same_v<Format, Headroom24>) WriteWholeSamples(ys, samples, count);
+  else WriteSamples(ys, samples, count);
+}
+
 // Writes every y of a mono pass as its float, and returns whether all fitted
 // 32 bits (the floats are written either way).
 bool WriteFloatsTestingFit(const uint64_t* ys, float* samples, int32_t count) {
@@ -290,12 +319,40 @@ inline void ConvertRest(const float* input, int32_t* xs, int32_t n, int32_t fram
                   Pcm24FromFourFloatsRoundingToNearest(_mm_load_ps(rest)));
 }
 
+// Counts a channel's zero inputs down through a pass as RunPass does: false
+// when they reach silence within it, which only RunPass writes; else
+// `zerosLeft` is carried out of the pass. Off the chain, and cheap where no
+// silence comes: it can come only through a run carried in from the last
+// pass, or through a run of zerosToSilence (at least 64) inputs, which holds
+// two 32 apart at multiples of 32; otherwise only the run ending the pass
+// counts.
+template <class InputAt>
+bool CountZeros(Word& zerosLeft, Word zerosToSilence, int32_t frames, const InputAt& inputAt) {
+  bool mayFallSilent = zerosToSilence < 64 || (zerosLeft < zerosToSilence && inputAt(0) == 0);
+  for (int32_t n = 32; n < frames && !mayFallSilent; n += 32) {
+    mayFallSilent = inputAt(n) == 0 && inputAt(n - 32) == 0;
+  }
+  if (mayFallSilent) {
+    Word left = zerosLeft;
+    for (int32_t n = 0; n < frames; ++n) {
+      left = inputAt(n) != 0 ? zerosToSilence : left - 1;
+      if (left <= 0) return false;
+    }
+    zerosLeft = left;
+    return true;
+  }
+  int32_t ending = 0;  // zeros
+  while (ending < frames && inputAt(frames - 1 - ending) == 0) ++ending;
+  zerosLeft = ending == frames ? zerosLeft - frames : zerosToSilence - ending;
+  return true;
+}
+
 // Where a mono pass reads its inputs and writes its outputs. In place: the
 // samples of a format, inputs read before the outputs are written over them.
-template <class Sample>
+template <class InFormat>
 struct InPlace {
-  using Format = FormatOf<Sample>;
-  Sample* samples;
+  using Format = InFormat;
+  typename Format::Sample* samples;
   [[gnu::always_inline]] __m128i LoadOffset(int32_t n) const {
     return LoadOffsetInputs(samples + n);
   }
@@ -303,7 +360,7 @@ struct InPlace {
   Word At(const History& h, int32_t n) const { return InputAt(samples, h, 1, 0, n); }
   static constexpr bool kFitNotedInLoop = true;
   bool Write(const uint64_t* ys, int32_t frames) const {
-    WriteSamples(ys, samples, frames);
+    WriteFormat<Format>(ys, samples, frames);
     return true;
   }
 };
@@ -312,7 +369,7 @@ struct InPlace {
 // FloatsFromPcm24 would; the output may be the input. Each input is kept as
 // its 24-bit sample in `xs` for the rest of the pass and the histories.
 struct FloatChannel {
-  using Format = Pcm24;
+  using Format = Headroom24;
   const float* input;
   float* output;
   int32_t* xs;  // kBlockFrames, 16-byte aligned
@@ -359,11 +416,11 @@ bool AllFit(const uint64_t* ys, int32_t count) {
 // Where a stereo pass reads its inputs and writes its outputs, kRoundFrames
 // frames a round, each frame's offset x as the lanes (left, right). In place:
 // interleaved samples of a format, two frames a round.
-template <class Sample>
+template <class InFormat>
 struct Interleaved {
-  using Format = FormatOf<Sample>;
+  using Format = InFormat;
   static constexpr int kRoundFrames = 2;
-  Sample* samples;
+  typename Format::Sample* samples;
   [[gnu::always_inline]] void LoadLanes(int32_t n, __m128i (&lanes)[kRoundFrames]) const {
     const __m128i now = LoadOffsetInputs(samples + 2 * n);
     lanes[0] = Lanes<0, 1>(now);
@@ -373,7 +430,7 @@ struct Interleaved {
   Word At(const History& h, int ch, int32_t n) const { return InputAt(samples, h, 2, ch, n); }
   bool Write(const uint64_t* ys, int32_t frames) const {
     if (!AllFit(ys, frames * 2)) return false;
-    WriteSamples(ys, samples, frames * 2);
+    WriteFormat<Format>(ys, samples, frames * 2);
     return true;
   }
 };
@@ -387,7 +444,7 @@ template <int f>
 // A plug-in's two float channels, four frames a round, as FloatChannel; `xs`
 // keeps each channel's 24-bit samples, left then right.
 struct FloatChannels {
-  using Format = Pcm24;
+  using Format = Headroom24;
   static constexpr int kRoundFrames = 4;
   const float* input[2];
   float* output[2];
@@ -420,10 +477,31 @@ struct FloatChannels {
   asm("" : "+m"(slots[0]), "+m"(slots[1]));
 }
 
-// One pass per sign pattern of b0, b1, b2 (bits 0, 1, 2 of kSigns) and per
-// channel count, which the history's extent picks. `sums` holds each sample's
-// feed-forward sum; mono keeps the y apart in `ys`, stereo writes each over
-// its sum (docs/performance.md).
+// A pass's histories, carried fractions and zero counts, taken from the
+// state and given back only when the pass is kept.
+template <int kChannels>
+struct PassState {
+  History h[kChannels];
+  Carry carry[kChannels];
+  Word zerosToSilence;
+  explicit PassState(const BiquadState& s) : zerosToSilence(s.zerosToSilence) {
+    for (int ch = 0; ch < kChannels; ++ch) {
+      h[ch] = LoadHistory(s, ch);
+      carry[ch] = LoadCarry(s, ch);
+    }
+  }
+  void StoreInto(BiquadState& s) const {
+    for (int ch = 0; ch < kChannels; ++ch) {
+      StoreHistory(s, ch, h[ch]);
+      StoreCarry(s, ch, carry[ch]);
+    }
+  }
+};
+
+// One pass per sign pattern of b0, b1, b2 (bits 0, 1, 2 of kSigns), per error
+// shaping and per channel count, which the state's extent picks. `sums` holds
+// each sample's feed-forward sum; mono keeps the y apart in `ys`, stereo
+// writes each over its sum (docs/performance.md).
 
 // Lanes of word i of the round before and word j of this one.
 template <int i, int j>
@@ -434,19 +512,19 @@ template <int i, int j>
 
 // Mono: four samples a round, the lanes of samples 0 and 2 of the round in
 // one vector and of 1 and 3 in the other, which takes three shuffles.
-template <int kSigns, class Channel>
-bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
-                Channel channel, int32_t frames) {
+template <int kSigns, ErrorShaping shaping, class Channel>
+bool SignedPass(const FiveTermWords& words, PassState<1>& state, Channel channel, int32_t frames) {
   using Format = typename Channel::Format;
   const FeedForwardTaps taps = MakeTaps<Format>(words);
-  const Feedback fb(words);
+  const Feedback<shaping> fb(words);
   alignas(16) uint64_t sums[kBlockFrames];
   alignas(16) uint64_t ys[kBlockFrames];
   std::conditional_t<Channel::kFitNotedInLoop, FitRecord, FitTestedOnWrite> fit;
-  const History& h = history[0];
+  const History& h = state.h[0];
   Word y1 = h.y1;
   Word y2 = h.y2;
-  uint64_t acc = CarriedAcc(e[0], y1);
+  uint64_t acc1 = CarriedAcc(state.carry[0].e1, y1);
+  uint64_t acc2 = CarriedAcc(state.carry[0].e2, y2);
   __m128i earlier = OffsetDwords<Format>(0, 0, h.x2, h.x1);  // x of the round before, in dwords 2 and 3
   int32_t n = 0;
   for (; n + 4 <= frames; n += 4) {
@@ -457,17 +535,17 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
     StoreRound(sums + n, FeedForward<kSigns>(taps, now, back1, back2),
                FeedForward<kSigns>(taps, odd, now, back1));
     earlier = now;
-    // y1 and y2 trade places each sample rather than moving.
-    y2 = NextY(fb, sums[n], y1, y2, acc);
+    // y1 and y2, and the accs, trade places each sample rather than moving.
+    y2 = NextY(fb, sums[n], y1, y2, acc1, acc2);
     ys[n] = static_cast<uint64_t>(y2);
     fit.Note(y2);
-    y1 = NextY(fb, sums[n + 2], y2, y1, acc);
+    y1 = NextY(fb, sums[n + 2], y2, y1, acc2, acc1);
     ys[n + 1] = static_cast<uint64_t>(y1);
     fit.Note(y1);
-    y2 = NextY(fb, sums[n + 1], y1, y2, acc);
+    y2 = NextY(fb, sums[n + 1], y1, y2, acc1, acc2);
     ys[n + 2] = static_cast<uint64_t>(y2);
     fit.Note(y2);
-    y1 = NextY(fb, sums[n + 3], y2, y1, acc);
+    y1 = NextY(fb, sums[n + 3], y2, y1, acc2, acc1);
     ys[n + 3] = static_cast<uint64_t>(y1);
     fit.Note(y1);
   }
@@ -475,35 +553,46 @@ bool SignedPass(const FiveTermWords& words, History (&history)[1], Word (&e)[1],
   for (; n < frames; ++n) {
     const uint64_t sum = ScalarFeedForward(words, channel.At(h, n), channel.At(h, n - 1),
                                            channel.At(h, n - 2));
-    const Word y = NextY(fb, sum, y1, y2, acc);
+    const Word y = NextY(fb, sum, y1, y2, acc1, acc2);
+    std::swap(acc1, acc2);
     ys[n] = static_cast<uint64_t>(y);
     fit.Note(y);
     y2 = y1;
     y1 = y;
   }
+  Carry carry = state.carry[0];
+  if (!CountZeros(carry.zerosLeft, state.zerosToSilence, frames,
+                  [&](int32_t i) { return channel.At(h, i); })) {
+    return false;
+  }
   // The inputs' histories are read before the outputs are written over them.
   const History after = {channel.At(h, frames - 1), channel.At(h, frames - 2), y1, y2};
   if (!fit.AllFitted() || !channel.Write(ys, frames)) return false;
-  e[0] = static_cast<Word>(acc) & kFractionMask;
-  history[0] = after;
+  carry.e1 = static_cast<Word>(acc1) & kFractionMask;
+  carry.e2 = static_cast<Word>(acc2) & kFractionMask;
+  state.h[0] = after;
+  state.carry[0] = carry;
   return true;
 }
 
 // Stereo: the lanes (left, right) of one frame, each frame's lanes formed
 // once and kept for the two frames after it.
-template <int kSigns, class Channels>
-bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
-                Channels channels, int32_t frames) {
+template <int kSigns, ErrorShaping shaping, class Channels>
+bool SignedPass(const FiveTermWords& words, PassState<2>& state, Channels channels,
+                int32_t frames) {
   using Format = typename Channels::Format;
   constexpr int kRound = Channels::kRoundFrames;
   const FeedForwardTaps taps = MakeTaps<Format>(words);
-  const Feedback fb(words);
+  const Feedback<shaping> fb(words);
   alignas(16) uint64_t sums[kBlockFrames * 2];
-  const History& left = history[0];
-  const History& right = history[1];
+  const History& left = state.h[0];
+  const History& right = state.h[1];
   // Separate locals, not arrays, so they stay in registers.
   Word leftY1 = left.y1, leftY2 = left.y2, rightY1 = right.y1, rightY2 = right.y2;
-  uint64_t leftAcc = CarriedAcc(e[0], leftY1), rightAcc = CarriedAcc(e[1], rightY1);
+  uint64_t leftAcc1 = CarriedAcc(state.carry[0].e1, leftY1);
+  uint64_t leftAcc2 = CarriedAcc(state.carry[0].e2, leftY2);
+  uint64_t rightAcc1 = CarriedAcc(state.carry[1].e1, rightY1);
+  uint64_t rightAcc2 = CarriedAcc(state.carry[1].e2, rightY2);
   // The two frames before the round.
   __m128i before2 = OffsetDwords<Format>(left.x2, left.x2, right.x2, right.x2);
   __m128i before1 = OffsetDwords<Format>(left.x1, left.x1, right.x1, right.x1);
@@ -520,13 +609,13 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
     }
     before2 = lanes[kRound - 2];
     before1 = lanes[kRound - 1];
-    // Two frames at a time, y1 and y2 trading places.
+    // Two frames at a time, y1 and y2, and the accs, trading places.
 #pragma GCC unroll 2
     for (int pair = 0; pair < kRound * 2; pair += 4) {
-      leftY2 = NextY(fb, round[pair], leftY1, leftY2, leftAcc);
-      rightY2 = NextY(fb, round[pair + 1], rightY1, rightY2, rightAcc);
-      leftY1 = NextY(fb, round[pair + 2], leftY2, leftY1, leftAcc);
-      rightY1 = NextY(fb, round[pair + 3], rightY2, rightY1, rightAcc);
+      leftY2 = NextY(fb, round[pair], leftY1, leftY2, leftAcc1, leftAcc2);
+      rightY2 = NextY(fb, round[pair + 1], rightY1, rightY2, rightAcc1, rightAcc2);
+      leftY1 = NextY(fb, round[pair + 2], leftY2, leftY1, leftAcc2, leftAcc1);
+      rightY1 = NextY(fb, round[pair + 3], rightY2, rightY1, rightAcc2, rightAcc1);
       round[pair] = static_cast<uint64_t>(leftY2);
       round[pair + 1] = static_cast<uint64_t>(rightY2);
       round[pair + 2] = static_cast<uint64_t>(leftY1);
@@ -535,29 +624,41 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
   }
   Word y1[2] = {leftY1, rightY1};
   Word y2[2] = {leftY2, rightY2};
-  uint64_t acc[2] = {leftAcc, rightAcc};
+  uint64_t acc1[2] = {leftAcc1, rightAcc1};
+  uint64_t acc2[2] = {leftAcc2, rightAcc2};
   channels.ReadRest(n, frames);
   for (; n < frames; ++n) {  // fewer than a round left
     for (int ch = 0; ch < 2; ++ch) {
-      const History& h = history[ch];
+      const History& h = state.h[ch];
       const uint64_t sum = ScalarFeedForward(words, channels.At(h, ch, n),
                                              channels.At(h, ch, n - 1), channels.At(h, ch, n - 2));
-      const Word y = NextY(fb, sum, y1[ch], y2[ch], acc[ch]);
+      const Word y = NextY(fb, sum, y1[ch], y2[ch], acc1[ch], acc2[ch]);
+      std::swap(acc1[ch], acc2[ch]);
       sums[2 * n + ch] = static_cast<uint64_t>(y);
       y2[ch] = y1[ch];
       y1[ch] = y;
     }
   }
+  Carry carry[2] = {state.carry[0], state.carry[1]};
+  for (int ch = 0; ch < 2; ++ch) {
+    const History& h = state.h[ch];
+    if (!CountZeros(carry[ch].zerosLeft, state.zerosToSilence, frames,
+                    [&](int32_t i) { return channels.At(h, ch, i); })) {
+      return false;
+    }
+  }
   // The inputs' histories are read before the outputs are written over them.
   History after[2];
   for (int ch = 0; ch < 2; ++ch) {
-    after[ch] = {channels.At(history[ch], ch, frames - 1), channels.At(history[ch], ch, frames - 2),
-                 y1[ch], y2[ch]};
+    after[ch] = {channels.At(state.h[ch], ch, frames - 1),
+                 channels.At(state.h[ch], ch, frames - 2), y1[ch], y2[ch]};
   }
   if (!channels.Write(sums, frames)) return false;
   for (int ch = 0; ch < 2; ++ch) {
-    e[ch] = static_cast<Word>(acc[ch]) & kFractionMask;
-    history[ch] = after[ch];
+    carry[ch].e1 = static_cast<Word>(acc1[ch]) & kFractionMask;
+    carry[ch].e2 = static_cast<Word>(acc2[ch]) & kFractionMask;
+    state.h[ch] = after[ch];
+    state.carry[ch] = carry[ch];
   }
   return true;
 }
@@ -565,52 +666,32 @@ bool SignedPass(const FiveTermWords& words, History (&history)[2], Word (&e)[2],
 }  // namespace
 
 // The sign pattern is chosen once per pass.
-template <int kChannels, class Samples>
-bool RunFiveTermPass(const FiveTermWords& words, History (&history)[kChannels],
-                     Word (&e)[kChannels], Samples samples, int32_t frames) {
+template <ErrorShaping shaping, int kChannels, class Samples>
+bool RunFiveTermPass(const FiveTermWords& words, PassState<kChannels>& state, Samples samples,
+                     int32_t frames) {
   switch (SignPattern(words)) {
-    case 0: return SignedPass<0>(words, history, e, samples, frames);
-    case 1: return SignedPass<1>(words, history, e, samples, frames);
-    case 2: return SignedPass<2>(words, history, e, samples, frames);
-    case 3: return SignedPass<3>(words, history, e, samples, frames);
-    case 4: return SignedPass<4>(words, history, e, samples, frames);
-    case 5: return SignedPass<5>(words, history, e, samples, frames);
-    case 6: return SignedPass<6>(words, history, e, samples, frames);
-    default: return SignedPass<7>(words, history, e, samples, frames);
+    case 0: return SignedPass<0, shaping>(words, state, samples, frames);
+    case 1: return SignedPass<1, shaping>(words, state, samples, frames);
+    case 2: return SignedPass<2, shaping>(words, state, samples, frames);
+    case 3: return SignedPass<3, shaping>(words, state, samples, frames);
+    case 4: return SignedPass<4, shaping>(words, state, samples, frames);
+    case 5: return SignedPass<5, shaping>(words, state, samples, frames);
+    case 6: return SignedPass<6, shaping>(words, state, samples, frames);
+    default: return SignedPass<7, shaping>(words, state, samples, frames);
   }
 }
 
-// A pass's histories and saved fractions, taken from the state and given
-// back only when the pass is kept.
-template <int kChannels>
-struct PassState {
-  History h[kChannels];
-  Word e[kChannels];
-  explicit PassState(const BiquadState& s) {
-    for (int ch = 0; ch < kChannels; ++ch) {
-      h[ch] = LoadHistory(s, ch);
-      e[ch] = s.e[ch];
-    }
-  }
-  void StoreInto(BiquadState& s) const {
-    for (int ch = 0; ch < kChannels; ++ch) {
-      StoreHistory(s, ch, h[ch]);
-      s.e[ch] = static_cast<int32_t>(e[ch]);
-    }
-  }
-};
-
-template <Kernel k, class Format, int kChannels>
+template <Kernel k, ErrorShaping shaping, class Format, int kChannels>
 bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
                    int32_t frames) {
   PassState<kChannels> pass(s);
   bool fitted;
   if constexpr (kChannels == 1) {
-    fitted = RunFiveTermPass<1>(FiveTermWordsOf<k>(c), pass.h, pass.e,
-                                InPlace<typename Format::Sample>{samples}, frames);
+    fitted = RunFiveTermPass<shaping>(FiveTermWordsOf<k>(c), pass,
+                                      InPlace<Format>{samples}, frames);
   } else {
-    fitted = RunFiveTermPass<2>(FiveTermWordsOf<k>(c), pass.h, pass.e,
-                                Interleaved<typename Format::Sample>{samples}, frames);
+    fitted = RunFiveTermPass<shaping>(FiveTermWordsOf<k>(c), pass,
+                                      Interleaved<Format>{samples}, frames);
   }
   if (!fitted) return false;
   pass.StoreInto(s);
@@ -618,14 +699,14 @@ bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sampl
 }
 
 // Out of line, so no conversion is moved across the MXCSR switch around it.
-template <int kChannels, class Channels>
+template <ErrorShaping shaping, int kChannels, class Channels>
 [[gnu::noinline]] bool RunFloatChannelsPass(const FiveTermWords& words,
-                                            History (&history)[kChannels], Word (&e)[kChannels],
-                                            Channels channels, int32_t frames) {
-  return RunFiveTermPass<kChannels>(words, history, e, channels, frames);
+                                            PassState<kChannels>& state, Channels channels,
+                                            int32_t frames) {
+  return RunFiveTermPass<shaping>(words, state, channels, frames);
 }
 
-template <Kernel k, int kChannels>
+template <Kernel k, ErrorShaping shaping, int kChannels>
 void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inputs,
                   float* const* outputs, int32_t frames) {
   PassState<kChannels> pass(s);
@@ -638,11 +719,11 @@ void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inp
   {
     const DefaultMxcsr scope;
     if constexpr (kChannels == 1) {
-      fitted = RunFloatChannelsPass<1>(FiveTermWordsOf<k>(c), pass.h, pass.e,
-                                       FloatChannel{inputs[0], outputs[0], xs}, frames);
+      fitted = RunFloatChannelsPass<shaping>(FiveTermWordsOf<k>(c), pass,
+                                             FloatChannel{inputs[0], outputs[0], xs}, frames);
     } else {
-      fitted = RunFloatChannelsPass<2>(
-          FiveTermWordsOf<k>(c), pass.h, pass.e,
+      fitted = RunFloatChannelsPass<shaping>(
+          FiveTermWordsOf<k>(c), pass,
           FloatChannels{{inputs[0], inputs[1]}, {outputs[0], outputs[1]}, xs}, frames);
     }
   }
@@ -650,39 +731,47 @@ void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inp
     pass.StoreInto(s);
     return;
   }
-  // Some y left 32 bits: the saturating pass over the inputs kept in xs,
-  // interleaved, whose floats replace those written.
+  // Some y left 32 bits, or a channel fell silent: the saturating pass over
+  // the inputs kept in xs, interleaved, whose floats replace any written.
   alignas(16) int32_t block[kBlockFrames * kChannels];
   for (int32_t i = 0; i < frames; ++i) {
     for (int ch = 0; ch < kChannels; ++ch) block[i * kChannels + ch] = xs[ch * kBlockFrames + i];
   }
-  RunPass<k, Pcm24, kChannels, true>(c, s, block, block, frames);
+  RunPass<k, shaping, Headroom24, kChannels, true>(c, s, block, block, frames);
   for (int32_t i = 0; i < frames; ++i) {
     for (int ch = 0; ch < kChannels; ++ch) {
-      outputs[ch][i] = FloatOfSample(block[i * kChannels + ch]);
+      outputs[ch][i] = FloatFromPcm24(block[i * kChannels + ch]);
     }
   }
 }
 
-// Every recursive kernel, both formats, mono and stereo, and floats.
-#define SONQUET_VECTOR_PASS_OF(kernel, Format, channels)                                       \
-  template bool RunVectorPass<Kernel::kernel, Format, channels>(                               \
+// Every recursive kernel and error shaping, both formats, mono and stereo,
+// and floats.
+#define SONQUET_VECTOR_PASS_OF(kernel, shaping, Format, channels)                         \
+  template bool RunVectorPass<Kernel::kernel, ErrorShaping::shaping, Format, channels>(   \
       const Coefficients&, BiquadState&, Format::Sample*, int32_t);
-#define SONQUET_FLOAT_PASS_OF(kernel, channels)                                    \
-  template void RunFloatPass<Kernel::kernel, channels>(const Coefficients&, BiquadState&, \
-                                                       const float* const*, float* const*, int32_t);
-#define SONQUET_VECTOR_PASS(kernel)                \
-  SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 1)         \
-  SONQUET_VECTOR_PASS_OF(kernel, Pcm16, 2)         \
-  SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 1)         \
-  SONQUET_VECTOR_PASS_OF(kernel, Pcm24, 2)         \
-  SONQUET_FLOAT_PASS_OF(kernel, 1)                 \
-  SONQUET_FLOAT_PASS_OF(kernel, 2)
+#define SONQUET_FLOAT_PASS_OF(kernel, shaping, channels)                                   \
+  template void RunFloatPass<Kernel::kernel, ErrorShaping::shaping, channels>(             \
+      const Coefficients&, BiquadState&, const float* const*, float* const*, int32_t);
+#define SONQUET_VECTOR_PASS_SHAPED(kernel, shaping)  \
+  SONQUET_VECTOR_PASS_OF(kernel, shaping, Pcm16, 1)  \
+  SONQUET_VECTOR_PASS_OF(kernel, shaping, Pcm16, 2)  \
+  SONQUET_VECTOR_PASS_OF(kernel, shaping, Pcm24, 1)  \
+  SONQUET_VECTOR_PASS_OF(kernel, shaping, Pcm24, 2)  \
+  SONQUET_VECTOR_PASS_OF(kernel, shaping, Headroom24, 1)  \
+  SONQUET_VECTOR_PASS_OF(kernel, shaping, Headroom24, 2)  \
+  SONQUET_FLOAT_PASS_OF(kernel, shaping, 1)          \
+  SONQUET_FLOAT_PASS_OF(kernel, shaping, 2)
+#define SONQUET_VECTOR_PASS(kernel)                   \
+  SONQUET_VECTOR_PASS_SHAPED(kernel, kFirstOrder)     \
+  SONQUET_VECTOR_PASS_SHAPED(kernel, kSecondOrder)    \
+  SONQUET_VECTOR_PASS_SHAPED(kernel, kDcAndNyquist)
 SONQUET_VECTOR_PASS(kFiveTerm)
 SONQUET_VECTOR_PASS(kSymmetric)
 SONQUET_VECTOR_PASS(kBandpass)
 SONQUET_VECTOR_PASS(kPeaking)
 #undef SONQUET_VECTOR_PASS
+#undef SONQUET_VECTOR_PASS_SHAPED
 #undef SONQUET_VECTOR_PASS_OF
 #undef SONQUET_FLOAT_PASS_OF
 

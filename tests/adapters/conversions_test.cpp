@@ -82,7 +82,21 @@ TEST(PcmTest, GivesTheNearbyintIntegersForEveryKindOfInput) {
     ASSERT_EQ(Pcm16FromFloat(wider), test::NearbyintPcm<16>(wider)) << wider;
     ASSERT_EQ(PcmFromReal<24>(value), test::NearbyintPcm<24>(value)) << value;
     ASSERT_EQ(Pcm24FromFloat(value), test::NearbyintPcm<24>(value)) << value;
+    ASSERT_EQ(Pcm24FromRealWithHeadroom(value), test::NearbyintPcm24WithHeadroom(value)) << value;
   }
+}
+
+// A float chain keeps what lies above full scale, up to +24 dBFS.
+TEST(Pcm24Test, AFloatChainKeepsHeadroomUpTo24Dbfs) {
+  const struct {
+    double in;
+    int32_t out;
+  } cases[] = {
+      {1.0, 1 << 23},        {-1.0, -(1 << 23)},  {1.5, 3 << 22},        {-3.75, -(15 << 21)},
+      {16.0, 1 << 27},       {-16.0, -(1 << 27)}, {16.5, 1 << 27},       {-1e300, -(1 << 27)},
+      {kInf, 1 << 27},       {kNaN, 0},           {2.5 / 8388608, 2},    {1.0 + 0.5 / 8388608, 1 << 23},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Pcm24FromRealWithHeadroom(c.in), c.out) << c.in;
 }
 
 // Hosts and other plug-ins leave the thread's rounding mode, flush-to-zero
@@ -93,7 +107,8 @@ TEST(PcmTest, TheIntegersIgnoreTheFloatingPointState) {
   std::vector<int32_t> expected;
   for (const float value : values) {
     expected.insert(expected.end(), {test::NearbyintPcm<16>(value), test::NearbyintPcm<24>(value),
-                                     test::NearbyintPcm<24>(value)});
+                                     test::NearbyintPcm<24>(value),
+                                     test::NearbyintPcm24WithHeadroom(value)});
   }
   for (const test::FloatingPointState& state : test::FloatingPointStates()) {
     std::vector<int32_t> actual;
@@ -102,8 +117,8 @@ TEST(PcmTest, TheIntegersIgnoreTheFloatingPointState) {
       ASSERT_TRUE(scoped.applied()) << test::Describe(state);
       for (const float value : values) {
         const float held = *static_cast<const volatile float*>(&value);
-        actual.insert(actual.end(),
-                      {Pcm16FromReal(held), PcmFromReal<24>(held), Pcm24FromFloat(held)});
+        actual.insert(actual.end(), {Pcm16FromReal(held), PcmFromReal<24>(held),
+                                     Pcm24FromFloat(held), Pcm24FromRealWithHeadroom(held)});
       }
     }
     EXPECT_EQ(actual, expected) << test::Describe(state);
@@ -111,7 +126,8 @@ TEST(PcmTest, TheIntegersIgnoreTheFloatingPointState) {
 }
 
 // The plug-ins convert whole blocks (SSE2 on x86): each sample as the scalar
-// functions give it under the default state, mono and stereo, in any state.
+// functions give it under the default state, headroom kept, mono and stereo,
+// in any state.
 TEST(Pcm24Test, BlocksConvertEverySampleAsTheScalarFunctionsInAnyState) {
   std::vector<float> left = test::AwkwardFloats();
   left.resize(left.size() / 4 * 4 + 3);  // and a tail that fills no vector
@@ -119,7 +135,8 @@ TEST(Pcm24Test, BlocksConvertEverySampleAsTheScalarFunctionsInAnyState) {
   const auto frames = static_cast<int32_t>(left.size());
   std::vector<int32_t> expected;
   for (std::size_t f = 0; f < left.size(); ++f) {
-    expected.insert(expected.end(), {PcmFromReal<24>(left[f]), PcmFromReal<24>(right[f])});
+    expected.insert(expected.end(),
+                    {Pcm24FromRealWithHeadroom(left[f]), Pcm24FromRealWithHeadroom(right[f])});
   }
   const auto bitsOf = [](const std::vector<float>& values) {
     std::vector<uint32_t> bits;

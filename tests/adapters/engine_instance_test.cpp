@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdint>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "signals.h"
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
+#include "sonquet/dsp/biquad_design.h"
 #include "sonquet/dsp/variable_filters.h"
 
 namespace sonquet::adapters {
@@ -34,19 +38,30 @@ const InstanceCase kCases[] = {
 constexpr int32_t kFrames = 3000;
 constexpr int32_t kAmplitude = 5000000;  // 24-bit noise: every bit below 16 busy
 
-// The engine's 24-bit path on interleaved samples, with a state of its own
-// that keeps its histories across designs, as the plug-ins' does.
+// Designs `settings` on `state` and filters interleaved frames through the
+// engine's 24-bit path with a float chain's headroom (y written whole).
+void HeadroomRun(dsp::BiquadState& state, Effect effect, const EffectSettings& settings,
+                 int32_t sampleRate, int32_t* samples, int32_t frames, int32_t channels) {
+  if (effect == Effect::kBassBoost) {
+    dsp::BassBoostProcess24(state, {settings.frequencyHz, settings.gainDb}, nullptr, 0, channels,
+                            sampleRate);
+    dsp::BassBoostFilters24(state.errorShaping).frames(state, samples, frames, channels);
+  } else {
+    dsp::VariableFiltersProcess24(
+        state, {settings.frequencyHz, settings.gainDb, settings.type, settings.q}, nullptr, 0,
+        channels, sampleRate);
+    dsp::VariableFiltersFilters24(settings.type, state.errorShaping)
+        .frames(state, samples, frames, channels);
+  }
+}
+
+// The same with a state of its own that keeps its histories across designs,
+// as the plug-ins' does.
 std::vector<int32_t> ReferenceRun(const InstanceCase& c, std::vector<int32_t> samples) {
   dsp::BiquadState state;
   state.restartHistoriesOnRedesign = false;
-  if (c.effect == Effect::kBassBoost) {
-    dsp::BassBoostProcess24(state, {c.settings.frequencyHz, c.settings.gainDb}, samples.data(),
-                            kFrames, c.channels, c.sampleRate);
-  } else {
-    dsp::VariableFiltersProcess24(
-        state, {c.settings.frequencyHz, c.settings.gainDb, c.settings.type, c.settings.q},
-        samples.data(), kFrames, c.channels, c.sampleRate);
-  }
+  HeadroomRun(state, c.effect, c.settings, c.sampleRate, samples.data(),
+              static_cast<int32_t>(samples.size()) / c.channels, c.channels);
   return samples;
 }
 
@@ -119,11 +134,15 @@ TEST(EngineInstanceTest, NewSettingsRedesignAtTheNextRun) {
   const dsp::VariableFiltersParams first{500, 9, 1, 1.0};
   const dsp::VariableFiltersParams second{4000, -6, 6, 0.5};
 
+  const auto settingsOf = [](const dsp::VariableFiltersParams& p) {
+    return EffectSettings{p.frequencyHz, p.gainDb, p.type, p.q};
+  };
   std::vector<int32_t> reference = noise;
   dsp::BiquadState state;
   state.restartHistoriesOnRedesign = false;
-  dsp::VariableFiltersProcess24(state, first, reference.data(), 1000, 1, 44100);
-  dsp::VariableFiltersProcess24(state, second, reference.data() + 1000, kFrames - 1000, 1, 44100);
+  HeadroomRun(state, Effect::kVariableFilters, settingsOf(first), 44100, reference.data(), 1000, 1);
+  HeadroomRun(state, Effect::kVariableFilters, settingsOf(second), 44100, reference.data() + 1000,
+              kFrames - 1000, 1);
   std::vector<int32_t> restarted = noise;
   dsp::BiquadState restarting;
   dsp::VariableFiltersProcess24(restarting, first, restarted.data(), 1000, 1, 44100);
@@ -187,15 +206,7 @@ TEST(EngineInstanceTest, AnyFloatsGiveTheConvertedRunsSamples) {
     const float* planes[2] = {input[0].data(), input.back().data()};
     Pcm24FromFloats(planes, c.channels, reference.data(), frames);
     dsp::BiquadState state;
-    state.restartHistoriesOnRedesign = false;
-    if (c.effect == Effect::kBassBoost) {
-      dsp::BassBoostProcess24(state, {c.settings.frequencyHz, c.settings.gainDb},
-                              reference.data(), frames, c.channels, 44100);
-    } else {
-      dsp::VariableFiltersProcess24(
-          state, {c.settings.frequencyHz, c.settings.gainDb, c.settings.type, c.settings.q},
-          reference.data(), frames, c.channels, 44100);
-    }
+    HeadroomRun(state, c.effect, c.settings, 44100, reference.data(), frames, c.channels);
     Planar expected(static_cast<size_t>(c.channels),
                     std::vector<float>(static_cast<size_t>(frames)));
     float* expectedPlanes[2] = {expected[0].data(), expected.back().data()};
@@ -241,11 +252,12 @@ TEST(EngineInstanceTest, AFloatPassBeyond32BitsIsRedoneFromItsInputs) {
     int32_t none = 0;
     dsp::BassBoostProcess24(floats, {30, 50}, &none, 0, channels, 44100);
     dsp::BassBoostProcess24(converted, {30, 50}, &none, 0, channels, 44100);
-    const dsp::Filters24 filters = dsp::BassBoostFilters24();
+    const dsp::Filters24 filters = dsp::BassBoostFilters24(floats.errorShaping);
     const auto histories = [channels](const dsp::BiquadState& s) {
       std::vector<int32_t> all;
       for (int32_t ch = 0; ch < channels; ++ch) {
-        all.insert(all.end(), {s.x1[ch], s.x2[ch], s.y1[ch], s.y2[ch], s.e[ch]});
+        all.insert(all.end(), {s.x1[ch], s.x2[ch], s.y1[ch], s.y2[ch], s.e1[ch], s.e2[ch],
+                               s.zeroRun[ch]});
       }
       return all;
     };
@@ -278,6 +290,88 @@ TEST(EngineInstanceTest, AFloatPassBeyond32BitsIsRedoneFromItsInputs) {
       }
     }
     EXPECT_TRUE(clamped);
+  }
+}
+
+// A float chain passes what lies above full scale, as float peers do: a 50 Hz
+// sine at -3 dBFS through an 80 Hz +9 dB shelf, and one at +6 dBFS through a
+// -6 dB shelf, peak where the design's gain puts them (about +4 and +0.8
+// dBFS), not clipped at full scale.
+TEST(EngineInstanceTest, LevelsAboveFullScalePassWithoutClipping) {
+  const struct {
+    EffectSettings settings;
+    double inputDbfs;
+  } cases[] = {
+      {{80, 9, 0, 1.0}, -3.0},
+      {{80, -6, 0, 1.0}, 6.0},
+  };
+  constexpr int32_t kRate = 48000;
+  constexpr double kTone = 50.0;
+  for (const auto& c : cases) {
+    const double amplitude = std::pow(10.0, c.inputDbfs / 20.0);
+    std::vector<float> samples(kRate / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<float>(
+          amplitude * std::sin(2.0 * std::numbers::pi * kTone * static_cast<double>(i) / kRate));
+    }
+    EngineInstance instance(Effect::kBassBoost, 1, kRate, c.settings);
+    for (size_t done = 0; done < samples.size(); done += 256) {
+      const float* in = samples.data() + done;
+      float* out = samples.data() + done;
+      instance.Run(&in, &out, static_cast<uint32_t>(std::min<size_t>(256, samples.size() - done)));
+    }
+    float peak = 0.0f;
+    for (size_t i = samples.size() / 2; i < samples.size(); ++i) peak = std::max(peak, std::abs(samples[i]));
+    const dsp::BiquadDesign d = dsp::DesignBassShelf(kRate, c.settings.frequencyHz, c.settings.gainDb);
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * kTone / kRate);
+    const std::complex<double> z2 = z1 * z1;
+    const double gain = std::abs((d.b0 + d.b1 * z1 + d.b2 * z2) / (1.0 + d.a1 * z1 + d.a2 * z2));
+    EXPECT_GT(amplitude * gain, 1.05) << c.settings.gainDb << " dB";
+    EXPECT_NEAR(peak, amplitude * gain, 0.002 * amplitude * gain) << c.settings.gainDb << " dB";
+  }
+}
+
+// After the input stops the output falls to exact 0.0f from N frames on (N
+// the design's zerosToSilence), whatever the block sizes and through each of
+// the float paths: the vector pass, converted blocks and single frames.
+TEST(EngineInstanceTest, TheOutputFallsToExactZeroAfterTheInputStops) {
+  const struct {
+    Effect effect;
+    int32_t channels;
+    EffectSettings settings;
+  } cases[] = {
+      {Effect::kVariableFilters, 1, {1000, 24, 7, 30.0}},
+      {Effect::kVariableFilters, 2, {10000, 6, 6, 1.0}},
+      {Effect::kBassBoost, 2, {60, 15, 0, 1.0}},
+  };
+  for (const auto& c : cases) {
+    dsp::BiquadState designed;
+    HeadroomRun(designed, c.effect, c.settings, 44100, nullptr, 0, c.channels);
+    const auto n = static_cast<size_t>(designed.zerosToSilence);
+    const size_t sounding = 13000;
+    const size_t frames = sounding + n + 3000;
+    Planar samples(static_cast<size_t>(c.channels), std::vector<float>(frames, 0.0f));
+    for (size_t i = 0; i < sounding; ++i) {
+      const double phase = 2.0 * std::numbers::pi * c.settings.frequencyHz * static_cast<double>(i) / 44100;
+      samples[0][i] = static_cast<float>(0.05 * std::sin(phase));
+      samples.back()[i] = static_cast<float>(0.05 * std::cos(phase));
+    }
+    EngineInstance instance(c.effect, c.channels, 44100, c.settings);
+    uint32_t seed = 99;
+    for (size_t done = 0; done < frames;) {
+      seed = seed * 1664525u + 1013904223u;
+      const size_t sizes[] = {1, 5, 64, 256, 576, 1000};
+      const size_t count = std::min(frames - done, sizes[(seed >> 24) % std::size(sizes)]);
+      const float* in[2] = {samples[0].data() + done, samples.back().data() + done};
+      float* out[2] = {samples[0].data() + done, samples.back().data() + done};
+      instance.Run(in, out, static_cast<uint32_t>(count));
+      done += count;
+    }
+    for (const std::vector<float>& channel : samples) {
+      for (size_t f = sounding - 1 + n; f < frames; ++f) {
+        ASSERT_EQ(channel[f], 0.0f) << "frame " << f << ", " << f - sounding + 1 << " after the input stopped";
+      }
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "signals.h"
 #include "sonquet/dsp/biquad_state.h"
 #include "sonquet/dsp/kernel.h"
+#include "sonquet/dsp/stored_design.h"
 #include "x86_64/vector_pass.h"
 
 namespace {
@@ -43,12 +44,14 @@ struct Words {
 };
 
 // A resonant pair of poles (radius about 0.875) under b0, b1, b2 of the given
-// signs and magnitudes of 1.2, 0.67 and 0.46.
+// signs and magnitudes of 1.2, 0.67 and 0.46: near DC (a1 < -1), near Nyquist
+// (a1 > 1) and in between, one error shaping each.
 std::vector<Words> EverySignPattern() {
   std::vector<Words> words;
   for (int pattern = 0; pattern < 8; ++pattern) {
     const auto sign = [&](int bit) { return (pattern >> bit) & 1 ? -1 : 1; };
-    words.push_back({-0x1C00000, 0x0C40000, sign(0) * 0x1234567, sign(1) * 0x0ABCDEF,
+    const int32_t a1 = pattern % 3 == 0 ? -0x1C00000 : pattern % 3 == 1 ? 0x1C00000 : -0x0800000;
+    words.push_back({a1, 0x0C40000, sign(0) * 0x1234567, sign(1) * 0x0ABCDEF,
                      sign(2) * 0x0765432});
   }
   return words;
@@ -76,6 +79,8 @@ BiquadState StateWith(const Words& w) {
   state.b0 = w.b0;
   state.b1 = w.b1;
   state.b2 = w.b2;
+  dsp::DeriveRecursion(state);
+  state.recursionStable = true;  // the loop's arithmetic on any words
   // Histories left by earlier input, different per channel.
   state.x1[0] = 1234 * 256;
   state.x2[0] = -32768 * 256;
@@ -86,8 +91,10 @@ BiquadState StateWith(const Words& w) {
   state.y1[1] = -0x1000000;
   state.y2[1] = 0x0FFFFFF;
   // And the fractions the floor left, the largest on channel 1.
-  state.e[0] = 0x0ABCDEF;
-  state.e[1] = 0x0FFFFFF;
+  state.e1[0] = 0x0ABCDEF;
+  state.e2[0] = 0x0123456;
+  state.e1[1] = 0x0FFFFFF;
+  state.e2[1] = 0x0FFFFFE;
   return state;
 }
 
@@ -97,15 +104,19 @@ void ExpectSameHistories(const BiquadState& actual, const BiquadState& expected)
     EXPECT_EQ(actual.x2[ch], expected.x2[ch]) << "channel " << ch;
     EXPECT_EQ(actual.y1[ch], expected.y1[ch]) << "channel " << ch;
     EXPECT_EQ(actual.y2[ch], expected.y2[ch]) << "channel " << ch;
-    EXPECT_EQ(actual.e[ch], expected.e[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.e1[ch], expected.e1[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.e2[ch], expected.e2[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.zeroRun[ch], expected.zeroRun[ch]) << "channel " << ch;
   }
 }
 
 // Loud input of one sign makes y leave the 32-bit range one way only, so a
 // pass is redone for that side alone. Words over the whole 32-bit range, which
 // the 24-bit path takes as they are, reach the ends of the vector pass's
-// offset inputs.
-enum class Signal { kQuiet, kLoud, kLoudNegative, kLoudPositive, kWholeWords };
+// offset inputs. Runs of zeros set a channel to silence within a pass, or
+// (every other sample) only the left one of two.
+enum class Signal { kQuiet, kLoud, kLoudNegative, kLoudPositive, kWholeWords, kZeroRuns,
+                    kLeftSilent };
 
 // 16-bit samples, or with kWide 24-bit ones.
 template <bool kWide>
@@ -128,6 +139,15 @@ auto Input(Signal signal, std::size_t count, uint32_t seed) {
     samples.back() = static_cast<Sample>(INT32_MAX);
     return samples;
   }
+  const auto zero = [&samples](std::size_t from, std::size_t to, std::size_t stride) {
+    for (std::size_t i = from; i < std::min(to, samples.size()); i += stride) samples[i] = 0;
+  };
+  if (signal == Signal::kZeroRuns) {
+    zero(20, 160, 1);
+    zero(300, 1900, 1);
+    zero(2100, 2110, 1);
+  }
+  if (signal == Signal::kLeftSilent) zero(100, 2200, 2);
   for (Sample& s : samples) {
     const int32_t magnitude = s < 0 ? -int32_t{s} : s;
     if (signal == Signal::kLoudNegative) s = static_cast<Sample>(-magnitude);
@@ -161,7 +181,7 @@ void ExpectTheSampleBySampleStep() {
   const int32_t frameCounts[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 575, 576, 577, 1153};
   static_assert(dsp::detail::kShortRunFrames == 8);
   std::vector<Signal> signals = {Signal::kQuiet, Signal::kLoud, Signal::kLoudNegative,
-                                 Signal::kLoudPositive};
+                                 Signal::kLoudPositive, Signal::kZeroRuns, Signal::kLeftSilent};
   if (kWide) signals.push_back(Signal::kWholeWords);
 
   for (std::size_t row = 0; row < table.size(); ++row) {
@@ -193,13 +213,27 @@ void ExpectTheSampleBySampleStep() {
           ASSERT_EQ(actual, expected);
           ExpectSameHistories(state, reference);
           if constexpr (kWide) {
-            // And a frame at a time, as a host running blocks of one gets it.
+            // With a float chain's headroom, y written whole: in blocks, and
+            // a frame at a time, as a host running blocks of one gets it.
+            BiquadState wholeReference = StateWith(table[row]);
+            auto whole = input;
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+              const int ch = static_cast<int>(i % static_cast<std::size_t>(channels));
+              whole[i] = test::ReferenceStepWithHeadroom(wholeReference, ch, whole[i], SumOf(k));
+            }
+            const dsp::Filters24 filters = dsp::Filters24Of<k>(state.errorShaping);
+            BiquadState blockwise = StateWith(table[row]);
+            auto blocks = input;
+            ASSERT_EQ(filters.frames(blockwise, blocks.data(), frames, channels), frames);
+            ASSERT_EQ(blocks, whole);
+            ExpectSameHistories(blockwise, wholeReference);
             BiquadState frameByFrame = StateWith(table[row]);
             auto framewise = input;
-            const dsp::FrameFilter24 one = dsp::Filters24Of<k>().frame[channels - 1];
-            for (int32_t f = 0; f < frames; ++f) one(frameByFrame, framewise.data() + f * channels);
-            ASSERT_EQ(framewise, expected);
-            ExpectSameHistories(frameByFrame, reference);
+            for (int32_t f = 0; f < frames; ++f) {
+              filters.frame[channels - 1](frameByFrame, framewise.data() + f * channels);
+            }
+            ASSERT_EQ(framewise, whole);
+            ExpectSameHistories(frameByFrame, wholeReference);
           }
         }
       }

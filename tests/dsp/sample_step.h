@@ -13,9 +13,33 @@ namespace sonquet::test {
 // Which terms the sum keeps; the Variable Filters types each use one.
 enum class Sum { kFiveTerm, kLevel, kSymmetric, kBandpass, kPeaking, kSilence };
 
+// The error feedback (k1, k2) of a recursion, from a1 alone: (2, -1) below
+// -1, (0, 1) above 1, (1, 0) between.
+inline void FedBackFractions(int32_t a1, int64_t& k1, int64_t& k2) {
+  const int64_t one = 1 << 24;
+  k1 = a1 < -one ? 2 : a1 > one ? 0 : 1;
+  k2 = 1 - k1;
+}
+
+// N, the zero inputs in a row that set a recursion to silence: the largest of
+// 32 (2, 2 + a1, 2 - a1) over the stability margins (1 - a2, 1 + a1 + a2,
+// 1 - a1 + a2), rounded up; past any count (INT32_MAX) when a margin is not
+// positive, as only for words a test forces.
+inline int64_t ZerosToSilence(int32_t a1, int32_t a2) {
+  const int64_t one = 1 << 24, twice = 2 * one;
+  const int64_t numerators[] = {twice, twice + a1, twice - a1};
+  const int64_t margins[] = {one - a2, one + a1 + a2, one - a1 + a2};
+  int64_t n = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (margins[i] <= 0 || numerators[i] <= 0) return INT32_MAX;
+    n = std::max(n, (32 * numerators[i] - 1) / margins[i] + 1);
+  }
+  return n;
+}
+
 // One step on a state's channel (0 or 1) from x, the input at 24-bit scale:
-// updates that channel's histories and saved fraction, returns y held within
-// 32 bits.
+// updates that channel's histories, saved fractions and zero run, returns y
+// held within 32 bits.
 inline int64_t ReferenceY(dsp::BiquadState& s, int ch, int64_t x, Sum sum) {
   // Products and sums modulo 2^64: unsigned, so a wrap is defined.
   const auto term = [](int64_t word, int64_t value) {
@@ -34,19 +58,35 @@ inline int64_t ReferenceY(dsp::BiquadState& s, int ch, int64_t x, Sum sum) {
       break;
     case Sum::kSilence: break;
   }
-  // With a y term, the fraction the last floor dropped joins the sum, and
-  // this one's is kept: acc's low 24 bits.
   const bool recursive = sum != Sum::kLevel && sum != Sum::kSilence;
+  int64_t e = 0, e1 = s.e1[ch];
+  int64_t y = static_cast<int64_t>(acc) >> 24;
+  int64_t newY1 = y1;
   if (recursive) {
-    acc += static_cast<uint32_t>(s.e[ch]);
-    s.e[ch] = static_cast<int32_t>(acc % (uint64_t{1} << 24));
+    // The zero run, counted up to N.
+    const int64_t n = ZerosToSilence(s.a1, s.a2);
+    int64_t run = s.zeroRun[ch];
+    run = x == 0 ? std::min(run + 1, n) : 0;
+    s.zeroRun[ch] = static_cast<int32_t>(run);
+    // The fractions the last two floors dropped join the sum, and this one's
+    // is kept: acc's low 24 bits.
+    int64_t k1, k2;
+    FedBackFractions(s.a1, k1, k2);
+    acc += term(k1, e1) + term(k2, s.e2[ch]);
+    y = static_cast<int64_t>(acc) >> 24;
+    e = static_cast<int64_t>(acc % (uint64_t{1} << 24));
+    if (run == n) y = e = newY1 = e1 = 0;
   }
   // Q24 down to the 24-bit scale, taking the floor; y held within 32 bits.
-  const int64_t y = std::clamp<int64_t>(static_cast<int64_t>(acc) >> 24, INT32_MIN, INT32_MAX);
+  y = std::clamp<int64_t>(y, INT32_MIN, INT32_MAX);
   s.x2[ch] = s.x1[ch];
   s.x1[ch] = static_cast<int32_t>(x);
-  s.y2[ch] = s.y1[ch];
+  s.y2[ch] = static_cast<int32_t>(newY1);
   s.y1[ch] = static_cast<int32_t>(y);
+  if (recursive) {
+    s.e2[ch] = static_cast<int32_t>(e1);
+    s.e1[ch] = static_cast<int32_t>(e);
+  }
   return y;
 }
 
@@ -69,6 +109,13 @@ inline int32_t ReferenceStep24(dsp::BiquadState& s, int ch, int32_t sample, Sum 
   if (PassesThrough(s, sum)) return sample;
   const int64_t y = ReferenceY(s, ch, sample, sum);
   return static_cast<int32_t>(std::clamp<int64_t>(y, -(int64_t{1} << 23), (int64_t{1} << 23) - 1));
+}
+
+// One sample of a float chain at 24-bit scale: x = sample, written as y
+// whole (held within 32 bits).
+inline int32_t ReferenceStepWithHeadroom(dsp::BiquadState& s, int ch, int32_t sample, Sum sum) {
+  if (PassesThrough(s, sum)) return sample;
+  return static_cast<int32_t>(ReferenceY(s, ch, sample, sum));
 }
 
 // The five-term biquad, as Bass Boost runs it.

@@ -194,12 +194,16 @@ TEST(UnstableDesign, KeptHistoriesRunOnOnlyFromAStableDesignToAStableOne) {
       state.x2[ch] = 2 + ch;
       state.y1[ch] = 3 + ch;
       state.y2[ch] = 4 + ch;
-      state.e[ch] = 5 + ch;
+      state.e1[ch] = 5 + ch;
+      state.e2[ch] = 6 + ch;
+      state.zeroRun[ch] = 7 + ch;
     }
     StoreDesign(state, c.to);
-    const int32_t all[] = {state.x1[0], state.x2[0], state.y1[0], state.y2[0], state.e[0],
-                           state.x1[1], state.x2[1], state.y1[1], state.y2[1], state.e[1]};
-    const int32_t kept[] = {1, 2, 3, 4, 5, 2, 3, 4, 5, 6};
+    const int32_t all[] = {state.x1[0], state.x2[0], state.y1[0], state.y2[0],
+                           state.e1[0], state.e2[0], state.zeroRun[0],
+                           state.x1[1], state.x2[1], state.y1[1], state.y2[1],
+                           state.e1[1], state.e2[1], state.zeroRun[1]};
+    const int32_t kept[] = {1, 2, 3, 4, 5, 6, 7, 2, 3, 4, 5, 6, 7, 8};
     const int32_t cleared[std::size(kept)] = {};
     EXPECT_TRUE(std::equal(std::begin(all), std::end(all), c.kept ? kept : cleared))
         << "restart " << c.restart << ", kept expected " << c.kept;

@@ -64,7 +64,9 @@ void ExpectSameHistories(const BiquadState& actual, const BiquadState& expected)
     EXPECT_EQ(actual.x2[ch], expected.x2[ch]) << "channel " << ch;
     EXPECT_EQ(actual.y1[ch], expected.y1[ch]) << "channel " << ch;
     EXPECT_EQ(actual.y2[ch], expected.y2[ch]) << "channel " << ch;
-    EXPECT_EQ(actual.e[ch], expected.e[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.e1[ch], expected.e1[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.e2[ch], expected.e2[ch]) << "channel " << ch;
+    EXPECT_EQ(actual.zeroRun[ch], expected.zeroRun[ch]) << "channel " << ch;
   }
 }
 

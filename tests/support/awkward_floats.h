@@ -23,6 +23,15 @@ int32_t NearbyintPcm(double sample) {
   return static_cast<int32_t>(scaled);
 }
 
+// The same for a float chain, which keeps levels above full scale: held
+// within +-2^27 at 24-bit scale (+24 dBFS) rather than full scale.
+inline int32_t NearbyintPcm24WithHeadroom(double sample) {
+  constexpr double kLimit = 134217728.0;  // 2^27
+  if (std::isnan(sample)) return 0;
+  const double scaled = std::nearbyint(sample * 8388608.0);
+  return static_cast<int32_t>(scaled > kLimit ? kLimit : scaled < -kLimit ? -kLimit : scaled);
+}
+
 // Every kind of float a host may hand over: zeros, denormals, the halves
 // of 16- and 24-bit samples and their neighbours, the ends of the range and
 // beyond, infinities, NaNs, and a stride through every bit pattern.
@@ -33,7 +42,8 @@ inline std::vector<float> AwkwardFloats() {
                                std::numeric_limits<float>::denorm_min(),
                                -std::numeric_limits<float>::denorm_min(),
                                std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-                               std::numeric_limits<float>::lowest(), 1.0f, -1.0f, 2.0f, -2.0f};
+                               std::numeric_limits<float>::lowest(), 1.0f, -1.0f, 2.0f, -2.0f,
+                               16.0f, -16.0f, 17.0f, -17.0f, 3.999f, -11.5f};
   const auto withNeighbours = [&](float value) {
     values.insert(values.end(), {value, std::nextafter(value, kInf), std::nextafter(value, -kInf)});
   };

@@ -63,7 +63,7 @@ inline constexpr int32_t kDefaultGainDb = 15;
 
 inline constexpr CoefficientWords kDefaultShelfWords = {-33422719, 16646018, 16867771, -33421529,
                                                         16556653};
-inline constexpr NoiseChecksums kDefaultShelfNoise = {0x7d6982dd5f2e2240ull, 0x185e1e24c50d08c8ull};
+inline constexpr NoiseChecksums kDefaultShelfNoise = {0xd6923e81d9ca2167ull, 0x84d9d04ab63e80e3ull};
 
 struct SampleCase {
   int16_t input;
@@ -113,25 +113,25 @@ inline constexpr WorkedDesign kWorkedTypes[] = {
     {{0, 1000, 6, 1.0}, {0, 0, 33474946, 0, 0}, false, false, false,
      {19952, 0, 0, 0, 0, 0}, {0x9ddf368bb42bda63ull, 0x9ddf368bb42bda63ull}},
     {{1, 1000, 6, 1.0}, {-31012632, 14552868, 158350, 316700, 0}, true, true, false,
-     {94, 363, 683, 949, 1161, 1323}, {0x21c351f2c0cb4051ull, 0xe3593677052e37ddull}},
+     {94, 363, 683, 949, 1161, 1323}, {0x7f99c109d8375bc1ull, 0x796fe2e7920d7b5cull}},
     {{2, 1000, 6, 1.0}, {-31012632, 14552868, 31097518, -62195036, 0}, true, true, false,
-     {18535, -2809, -2734, -2617, -2467, -2290}, {0xbd5cea822330fcd2ull, 0xd07e83aaf1115871ull}},
+     {18535, -2809, -2734, -2617, -2467, -2290}, {0x1876459e978a8941ull, 0x2ce99a32ec7f50caull}},
     {{3, 1000, 6, 1.0}, {-31012632, 14552868, 2219077, 0, 0}, true, false, false,
-     {1322, 2444, 2049, 1667, 1304, 965}, {0x4752099b841b1df3ull, 0xfdc6bc6c47e9f66aull}},
+     {1322, 2444, 2049, 1667, 1304, 965}, {0x8b31844f1a6213a9ull, 0x522c53d535988900ull}},
     {{4, 1000, 6, 1.0}, {-31012632, 14552868, 31255868, -61878335, 0}, true, true, false,
-     {18629, -2445, -2050, -1668, -1305, -966}, {0x370bbe251f8ebaddull, 0xfe3449f424a1680cull}},
+     {18629, -2445, -2050, -1668, -1305, -966}, {0xc5a2d3186299e867ull, 0x646db3d6d82fb558ull}},
     {{5, 1000, 6, 1.0}, {-30714741, 14159773, 17372411, -30604143, 13675176}, true, true, true,
-     {10354, 715, 721, 717, 703, 683}, {0x1dd52b4b1911bf92ull, 0x299ca22f74a12097ull}},
+     {10354, 715, 721, 717, 703, 683}, {0x7a5bc9893219e635ull, 0x4fe5f4d452800e50ull}},
     {{6, 1000, 6, 1.0}, {-29555616, 13206651, 32328063, -59184318, 27284506}, true, true, true,
-     {19269, -1332, -1251, -1156, -1051, -942}, {0xfc1ca9f7d287a8e8ull, 0x8a7195e64618cdcdull}},
+     {19269, -1332, -1251, -1156, -1051, -942}, {0x58dc88663659b729ull, 0x40fcd1f9c5dc06b6ull}},
     {{7, 1000, 6, 1.0}, {-31624905, 15171409, 17576315, 0, 14372310}, true, false, true,
-     {10476, 897, 785, 668, 549, 432}, {0x7ea41e42262c1d6bull, 0x3c7314762a2aaa7full}},
+     {10476, 897, 785, 668, 549, 432}, {0x7c3a6aa292db9a36ull, 0x4fff6960182f8fb5ull}},
 };
 
 // Peaking at Q 2.5: a q other than the default, as a stored 250 loads.
 inline constexpr WorkedDesign kNarrowPeaking = {
     {7, 1000, 6, 2.5}, {-32559830, 16115904, 17106305, 0, 15786815}, true, false, true,
-    {10196, 380, 354, 321, 284, 242}, {0xfde87438067cf93full, 0x52ff637280970a0bull}};
+    {10196, 380, 354, 321, 284, 242}, {0xb971f515b77e1079ull, 0xc1cc6a1dba4fae1dull}};
 
 // GlobalPreamp: 0 dB is b0 = 1.0 and passes every sample; -6 dB floors.
 inline constexpr std::array<int16_t, 6> kPreampInputs = {1, -1, 32767, -32768, 12345, -12345};

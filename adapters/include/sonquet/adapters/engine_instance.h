@@ -25,7 +25,9 @@ class EngineInstance {
   int32_t channelCount() const { return channelCount_; }
 
   // Filters frameCount frames: inputs[c] to outputs[c] for each channel,
-  // through the engine's 24-bit path (PcmFromReal<24> in, y / 2^23 out). An
+  // through the engine's 24-bit path with a float chain's headroom
+  // (Pcm24FromRealWithHeadroom in, y / 2^23 out, neither limited to full
+  // scale). An
   // output may be its own input. A new design keeps the histories of a
   // stable one, so a moved control does not click. Audio thread: no
   // allocation, no lock, no system call.

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "sonquet/adapters/pcm16.h"
+#include "sonquet/dsp/fixed_point.h"
+
 // Floating-point samples (full scale 1.0) to the engine's 24-bit samples and
 // back. 16-, 24- and 32-bit PCM read as doubles (s / 2^(bits-1), exact)
 // convert through the same rule, so one function serves every wide input.
@@ -16,14 +19,26 @@ inline constexpr int32_t kPcm24Min = -(1 << 23);
 // rounded.
 int32_t Pcm24FromFloat(double sample);
 
-// sample / 2^23, exact in a float: 24 bits fit its significand.
-constexpr float FloatFromPcm24(int32_t sample) {
-  return static_cast<float>(sample) / 8388608.0f;
+// A float chain's sample, which may lie above full scale, to the engine's
+// 24-bit scale: x x 2^23, rounded to nearest (halves to even), held within
+// +-kHeadroomLimit (+24 dBFS); NaN gives silence. Within full scale, what
+// Pcm24FromFloat gives.
+template <class Real>
+constexpr int32_t Pcm24FromRealWithHeadroom(Real sample) {
+  constexpr auto kLimit = static_cast<Real>(dsp::kHeadroomLimit);
+  const Real scaled = sample * Real{8388608.0};
+  Real held = scaled > kLimit ? kLimit : scaled;
+  held = held < -kLimit ? -kLimit : held;
+  held = held == held ? held : Real{0};  // NaN
+  return NearestWhole(held);
 }
 
+using dsp::FloatFromPcm24;
+
 // A plug-in's float channels (one or two) to frames of interleaved 24-bit
-// samples and back, each sample as PcmFromReal<24> and FloatFromPcm24 give
-// it, whatever the floating-point state. SSE2 where the target has it.
+// samples and back, each sample as Pcm24FromRealWithHeadroom and
+// FloatFromPcm24 give it, whatever the floating-point state. SSE2 where the
+// target has it.
 void Pcm24FromFloats(const float* const* channels, int32_t channelCount, int32_t* frames,
                      int32_t frameCount);
 void FloatsFromPcm24(const int32_t* frames, int32_t channelCount, float* const* channels,

@@ -32,7 +32,8 @@ int32_t BassBoostProcess(BiquadState& state, BassBoostParams params, int16_t* sa
 int32_t BassBoostProcess24(BiquadState& state, BassBoostParams params, int32_t* samples,
                            int32_t frameCount, int32_t channelCount, int32_t sampleRate);
 
-// BassBoostProcess24's filtering alone (filter24.h).
-Filters24 BassBoostFilters24();
+// BassBoostProcess24's filtering alone, for the error shaping of its design
+// (filter24.h).
+Filters24 BassBoostFilters24(ErrorShaping shaping);
 
 }  // namespace sonquet::dsp

@@ -7,6 +7,17 @@ namespace sonquet::dsp {
 // in the state, never stored: the values match nothing else.
 enum class DesignOwner : int32_t { kNone, kBassBoost, kVariableFilters };
 
+// Which earlier fractions of the floor a recursive kernel adds back to its
+// sum, acc += k1 e1 + k2 e2, chosen by where the poles sit: the output error
+// is the floor's error shaped by 1 - k1 z^-1 - k2 z^-2, whose zeros fall
+// where the recursion's gain is largest. k1 + k2 = 1 in each, so the error
+// has no DC.
+enum class ErrorShaping : int32_t {
+  kFirstOrder,     // (1, 0): a zero at DC, for poles in the middle of the band
+  kSecondOrder,    // (2, -1): a double zero at DC, for poles near DC (a1 < -1)
+  kDcAndNyquist,   // (0, 1): zeros at DC and at Nyquist, for poles near Nyquist (a1 > 1)
+};
+
 inline constexpr int kMaxChannels = 2;
 
 // The filter state both effects run on: one biquad's Q24 coefficients, its
@@ -25,6 +36,12 @@ struct BiquadState {
   // y term leave the samples as they are: the recursion would grow without
   // bound and turn any input into full-scale noise.
   bool recursionStable = true;
+  ErrorShaping errorShaping = ErrorShaping::kFirstOrder;
+  // N: after this many zero inputs in a row a recursive kernel sets y and its
+  // histories to 0, so quantisation residue cannot cycle on forever after the
+  // input stops. 32 times a bound on the slowest pole's time constant, at
+  // least 64; by then the exact filter's tail is far below one unit.
+  int32_t zerosToSilence = 64;
   // Whether every new design restarts the histories from zero, as the player
   // does. Cleared by the plug-ins, whose controls a host moves while audio
   // runs: a stable design then hands its histories to a stable successor,
@@ -37,9 +54,12 @@ struct BiquadState {
   int32_t x2[kMaxChannels] = {0, 0};
   int32_t y1[kMaxChannels] = {0, 0};
   int32_t y2[kMaxChannels] = {0, 0};
-  // Per channel, the fraction of y's unit its floor dropped, [0, 2^24), fed
-  // into the next sum; kept only by kernels with a recursion.
-  int32_t e[kMaxChannels] = {0, 0};
+  // Per channel, the fractions of y's unit the last two floors dropped,
+  // [0, 2^24), fed back by errorShaping, and the count of zero inputs in a
+  // row, [0, zerosToSilence]; kept only by kernels with a recursion.
+  int32_t e1[kMaxChannels] = {0, 0};
+  int32_t e2[kMaxChannels] = {0, 0};
+  int32_t zeroRun[kMaxChannels] = {0, 0};
 
   // Design cache: the inputs of the design the coefficients hold.
   DesignOwner designOwner = DesignOwner::kNone;

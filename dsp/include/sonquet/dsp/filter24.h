@@ -5,16 +5,18 @@
 
 namespace sonquet::dsp {
 
-// The 24-bit filtering of one kernel without the design check: what
-// BassBoostProcess24 and VariableFiltersProcess24 run once the state's
-// design is current, by the same rules. For callers that design when their
-// parameters change (a process call of 0 frames) and then filter many short
-// runs, where the check and the kernel's choice would cost more than a frame.
+// The 24-bit filtering of one kernel without the design check, for float
+// chains: what BassBoostProcess24 and VariableFiltersProcess24 run once the
+// state's design is current, by the same rules, but taking inputs up to
+// kHeadroomLimit and writing y whole, not limited to 24 bits (Headroom24).
+// For callers that design when their parameters change (a process call of 0
+// frames) and then filter many short runs, where the check and the kernel's
+// choice would cost more than a frame.
 using Filter24 = int32_t (*)(BiquadState& state, int32_t* samples, int32_t frameCount,
                              int32_t channelCount);
 
 // The same filtering of the channel count it was chosen for, on float
-// samples (full scale 1.0) in one array a channel, each read and written as
+// samples (full scale 1.0, up to +24 dBFS in) in one array a channel, each read and written as
 // the adapters' Pcm24FromFloats and FloatsFromPcm24 do, in one pass that
 // converts beside the recursion (x86-64), so the conversions cost no time of
 // their own. Returns false, with nothing written and the state untouched,

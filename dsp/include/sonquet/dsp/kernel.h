@@ -11,9 +11,11 @@
 
 // The per-sample path of both effects, as every target computes it: x = sample
 // x 256, or the sample itself at 24 bits; a kernel's sum of products with Q24
-// words, modulo 2^64 (unsigned: no signed overflow), plus the fraction the last
-// floor dropped where the kernel has a recursion; y = acc >> 24, the floor; the
-// sample written, y saturated.
+// words, modulo 2^64 (unsigned: no signed overflow), plus, where the kernel has
+// a recursion, the fractions earlier floors dropped (ErrorShaping); y = acc >>
+// 24, the floor; after a run of zero inputs long enough for the exact tail to
+// have died away, y and the histories set to 0; the sample written, y
+// saturated.
 
 namespace sonquet::dsp {
 
@@ -26,9 +28,26 @@ struct Coefficients { Word a1, a2, b0, b1, b2; };
 struct History { Word x1, x2, y1, y2; };  // one channel's
 
 // The fraction of y's unit the floor dropped, acc's low 24 bits, [0, 2^24).
-// Fed into the next sum, so the floor's bias of half a unit a sample is not
-// multiplied by the recursion's gain at DC (first-order error feedback).
+// Fed into the next sums, so the floor's bias of half a unit a sample is not
+// multiplied by the recursion's gain at DC, and its noise is moved away from
+// where that gain is largest.
 inline constexpr Word kFractionMask = (Word{1} << kCoefficientShift) - 1;
+
+// k1 e1 + k2 e2 of a shaping, modulo 2^64.
+template <ErrorShaping shaping>
+constexpr uint64_t FedBack(Word e1, Word e2) {
+  const auto last = static_cast<uint64_t>(e1), secondLast = static_cast<uint64_t>(e2);
+  if constexpr (shaping == ErrorShaping::kSecondOrder) return 2 * last - secondLast;
+  else if constexpr (shaping == ErrorShaping::kDcAndNyquist) return secondLast;
+  else return last;
+}
+
+// One channel's carried state beyond the histories: the last two fractions,
+// and how many more zero inputs in a row set it to silence.
+struct Carry {
+  Word e1, e2;
+  Word zerosLeft;  // zerosToSilence - zeroRun, [0, zerosToSilence]
+};
 
 // a b modulo 2^64. Exact while both fit 32 bits; a fast pass that fails goes
 // on with a y beyond them, so on 64-bit targets the product wraps unsigned
@@ -39,15 +58,14 @@ constexpr uint64_t P(Word a, Word b) {
 }
 
 // The five-term sum, and the Variable Filters' substitutions into it keeping
-// only the products they need, with e, the fraction saved by the recursive
+// only the products they need, with the fractions fed back by the recursive
 // ones. The a1 term, alone on the chain from one sample to the next, comes
-// last; e, ready a product earlier, first.
+// last; the fractions, ready a product earlier, first.
 enum class Kernel { kFiveTerm, kSymmetric, kBandpass, kPeaking, kLevel, kSilence };
 constexpr bool IsRecursive(Kernel k) { return k != Kernel::kLevel && k != Kernel::kSilence; }
 
 template <Kernel k>
-constexpr uint64_t Sum(const Coefficients& c, Word x, const History& h, Word e = 0) {
-  const auto fraction = static_cast<uint64_t>(e);  // never negative
+constexpr uint64_t Sum(const Coefficients& c, Word x, const History& h, uint64_t fraction = 0) {
   switch (k) {
     case Kernel::kFiveTerm:  // Bass Boost, both shelves
       return fraction + P(c.b0, x) + P(c.b1, h.x1) + P(c.b2, h.x2) - P(c.a2, h.y2) -
@@ -94,6 +112,15 @@ struct Pcm24 {
   static constexpr int32_t Out(Word y) { return static_cast<int32_t>(std::clamp(y, kMin, kMax)); }
 };
 
+// The 24-bit scale of float chains, which carry levels above full scale:
+// inputs up to kHeadroomLimit, y written whole (held within 32 bits, up to
+// +48 dBFS).
+struct Headroom24 {
+  using Sample = int32_t;
+  static constexpr Word In(int32_t s) { return Word{s}; }
+  static constexpr int32_t Out(Word y) { return static_cast<int32_t>(y); }
+};
+
 namespace detail {
 
 inline History LoadHistory(const BiquadState& s, int ch) {
@@ -107,17 +134,28 @@ inline void StoreHistory(BiquadState& s, int ch, const History& h) {  // each fi
   s.y2[ch] = static_cast<int32_t>(h.y2);
 }
 
+inline Carry LoadCarry(const BiquadState& s, int ch) {
+  return {s.e1[ch], s.e2[ch], Word{s.zerosToSilence} - s.zeroRun[ch]};
+}
+
+inline void StoreCarry(BiquadState& s, int ch, const Carry& carry) {
+  s.e1[ch] = static_cast<int32_t>(carry.e1);
+  s.e2[ch] = static_cast<int32_t>(carry.e2);
+  s.zeroRun[ch] = static_cast<int32_t>(Word{s.zerosToSilence} - carry.zerosLeft);
+}
+
 // One pass of `frames` frames in place. The fast pass keeps each input in
 // `copy` and fails if some y left 32 bits (boosts above about +48 dB); the redo
 // reads `copy` and clamps y, which wrapped would flip the output's sign (e is
 // still acc's low bits). Always inlined, as all it calls:
 // scripts/check-arm-kernels.sh refuses any call.
-template <Kernel k, class Format, int kChannels, bool kRedo>
+template <Kernel k, ErrorShaping shaping, class Format, int kChannels, bool kRedo>
 [[gnu::always_inline]] inline bool RunPass(const Coefficients& c, BiquadState& s,
                                            typename Format::Sample* samples,
                                            typename Format::Sample* copy, int32_t frames) {
   History h0 = LoadHistory(s, 0), h1 = LoadHistory(s, kChannels - 1);
-  Word e0 = s.e[0], e1 = s.e[kChannels - 1];
+  Carry carry0 = LoadCarry(s, 0), carry1 = LoadCarry(s, kChannels - 1);
+  const Word zerosToSilence = s.zerosToSilence;
   // Whether all y fitted, noted off the chain: the high word of y - 2^31 stays
   // all ones, or (y is acc's bits 24..55) the top byte of acc + 2^55 clear.
   constexpr bool kWide = sizeof(Word) == 8;
@@ -125,23 +163,40 @@ template <Kernel k, class Format, int kChannels, bool kRedo>
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(frames) * kChannels;
   typename Format::Sample* const end = samples + count;  // indexed from -count up to 0
   typename Format::Sample* const copyEnd = copy + count;
-  const auto step = [&](History& h, Word& e, std::ptrdiff_t i) __attribute__((always_inline)) {
+  const auto step = [&](History& h, Carry& carry, std::ptrdiff_t i) __attribute__((always_inline)) {
     const typename Format::Sample in = kRedo ? copyEnd[i] : end[i];
     const Word x = Format::In(in);
-    const auto acc = static_cast<int64_t>(Sum<k>(c, x, h, e));
+    uint64_t fedBack = 0;
+    if constexpr (IsRecursive(k)) {
+      carry.zerosLeft = x != 0 ? zerosToSilence : carry.zerosLeft - 1;
+      fedBack = FedBack<shaping>(carry.e1, carry.e2);
+    }
+    const auto acc = static_cast<int64_t>(Sum<k>(c, x, h, fedBack));
     const int64_t wide = acc >> kCoefficientShift;  // the floor
     auto y = static_cast<Word>(wide);
     if constexpr (kRedo) y = static_cast<Word>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
-    else if constexpr (kWide) fit &= static_cast<uint64_t>(y) - (uint64_t{1} << 31);
-    else fit |= static_cast<uint32_t>((static_cast<uint64_t>(acc) + (uint64_t{1} << 55)) >> 32);
-    h = {x, h.x1, y, h.y1};
-    if constexpr (IsRecursive(k)) e = static_cast<Word>(acc & kFractionMask);
+    Word y1 = h.y1;
+    if constexpr (IsRecursive(k)) {
+      auto e = static_cast<Word>(acc & kFractionMask);
+      Word e1 = carry.e1;
+      if (carry.zerosLeft <= 0) [[unlikely]] {  // the input has been silent long enough
+        carry.zerosLeft = 0;
+        y = e = y1 = e1 = 0;
+      }
+      carry.e2 = e1;
+      carry.e1 = e;
+    }
+    if constexpr (!kRedo) {
+      if constexpr (kWide) fit &= static_cast<uint64_t>(y) - (uint64_t{1} << 31);
+      else fit |= static_cast<uint32_t>((static_cast<uint64_t>(acc) + (uint64_t{1} << 55)) >> 32);
+    }
+    h = {x, h.x1, y, y1};
     end[i] = Format::Out(y);
     if constexpr (!kRedo) copyEnd[i] = in;
   };
   const auto frame = [&](std::ptrdiff_t i) __attribute__((always_inline)) {
-    step(h0, e0, i);
-    if constexpr (kChannels == 2) step(h1, e1, i + 1);
+    step(h0, carry0, i);
+    if constexpr (kChannels == 2) step(h1, carry1, i + 1);
   };
   std::ptrdiff_t i = -count;
   for (; i <= -2 * kChannels; i += 2 * kChannels) {
@@ -151,25 +206,27 @@ template <Kernel k, class Format, int kChannels, bool kRedo>
   if (i < 0) frame(i);
   if (!kRedo && fit >> (kWide ? 32 : 24) != (kWide ? 0xFFFFFFFFu : 0u)) return false;
   StoreHistory(s, 0, h0);
-  s.e[0] = static_cast<int32_t>(e0);
+  if constexpr (IsRecursive(k)) StoreCarry(s, 0, carry0);
   if constexpr (kChannels == 2) {
     StoreHistory(s, 1, h1);
-    s.e[1] = static_cast<int32_t>(e1);
+    if constexpr (IsRecursive(k)) StoreCarry(s, 1, carry1);
   }
   return true;
 }
 
-// Where kHasVectorPass (x86-64), dsp/x86_64/vector_pass.cpp: RunPass<k, Format,
-// kChannels, false> again, but leaving the samples of a failed pass untouched.
-template <Kernel k, class Format, int kChannels>
+// Where kHasVectorPass (x86-64), dsp/x86_64/vector_pass.cpp: RunPass<k,
+// shaping, Format, kChannels, false> again, but leaving the samples of a
+// failed pass untouched. It fails too where the pass would set a channel to
+// silence, which only the portable pass does.
+template <Kernel k, ErrorShaping shaping, class Format, int kChannels>
 bool RunVectorPass(const Coefficients& c, BiquadState& s, typename Format::Sample* samples,
                    int32_t frames);
 
-// The fast pass and, when some y left 32 bits, the saturating one, on
-// kChannels channels of float samples read from `inputs` and written to
-// `outputs` (which may be the inputs) as Pcm24FromFloats and FloatsFromPcm24
-// would.
-template <Kernel k, int kChannels>
+// The fast pass and, when some y left 32 bits or a channel is set to
+// silence, the saturating one, on kChannels channels of float samples read
+// from `inputs` and written to `outputs` (which may be the inputs) as
+// Pcm24FromFloats and FloatsFromPcm24 would.
+template <Kernel k, ErrorShaping shaping, int kChannels>
 void RunFloatPass(const Coefficients& c, BiquadState& s, const float* const* inputs,
                   float* const* outputs, int32_t frames);
 
@@ -181,14 +238,14 @@ inline constexpr int32_t kShortRunFrames = 8;
 // Apart from FilterChannels, so a short run keeps its words in registers
 // rather than in the frame the vector pass's call needs; one frame, what a
 // host running blocks of one asks for, has a pass of its own.
-template <Kernel k, class Format, int kChannels>
+template <Kernel k, ErrorShaping shaping, class Format, int kChannels>
 [[gnu::noinline]] int32_t FilterShortRun(BiquadState& s, typename Format::Sample* samples,
                                          int32_t frameCount) {
   const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
   typename Format::Sample copy[kShortRunFrames * kChannels];
   const auto run = [&](int32_t frames) __attribute__((always_inline)) {
-    if (!RunPass<k, Format, kChannels, false>(c, s, samples, copy, frames)) {
-      RunPass<k, Format, kChannels, true>(c, s, samples, copy, frames);
+    if (!RunPass<k, shaping, Format, kChannels, false>(c, s, samples, copy, frames)) {
+      RunPass<k, shaping, Format, kChannels, true>(c, s, samples, copy, frames);
     }
   };
   if (frameCount == 1) run(1);
@@ -196,7 +253,7 @@ template <Kernel k, class Format, int kChannels>
   return frameCount;
 }
 
-template <Kernel k, class Format, int kChannels>
+template <Kernel k, ErrorShaping shaping, class Format, int kChannels>
 int32_t FilterChannels(BiquadState& s, typename Format::Sample* samples, int32_t frameCount) {
   constexpr bool kVector = kHasVectorPass && IsRecursive(k);
   const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
@@ -205,12 +262,31 @@ int32_t FilterChannels(BiquadState& s, typename Format::Sample* samples, int32_t
     const int32_t frames = remaining < kBlockFrames ? remaining : kBlockFrames;
     auto* const pass = samples + static_cast<std::ptrdiff_t>(frameCount - remaining) * kChannels;
     bool fitted;
-    if constexpr (kVector) fitted = RunVectorPass<k, Format, kChannels>(c, s, pass, frames);
-    else fitted = RunPass<k, Format, kChannels, false>(c, s, pass, copy, frames);
-    if (!fitted) RunPass<k, Format, kChannels, true>(c, s, pass, kVector ? pass : copy, frames);
+    if constexpr (kVector) fitted = RunVectorPass<k, shaping, Format, kChannels>(c, s, pass, frames);
+    else fitted = RunPass<k, shaping, Format, kChannels, false>(c, s, pass, copy, frames);
+    if (!fitted) {
+      RunPass<k, shaping, Format, kChannels, true>(c, s, pass, kVector ? pass : copy, frames);
+    }
     remaining -= frames;
   }
   return frameCount;
+}
+
+template <ErrorShaping shaping>
+using ShapingConstant = std::integral_constant<ErrorShaping, shaping>;
+
+// Calls `run` with an error shaping as a constant, chosen once per call; a
+// kernel without a recursion has none to choose.
+template <Kernel k, class Run>
+decltype(auto) WithShaping(ErrorShaping shaping, const Run& run) {
+  if constexpr (IsRecursive(k)) {
+    switch (shaping) {
+      case ErrorShaping::kSecondOrder: return run(ShapingConstant<ErrorShaping::kSecondOrder>{});
+      case ErrorShaping::kDcAndNyquist: return run(ShapingConstant<ErrorShaping::kDcAndNyquist>{});
+      case ErrorShaping::kFirstOrder: break;
+    }
+  }
+  return run(ShapingConstant<ErrorShaping::kFirstOrder>{});
 }
 
 }  // namespace detail
@@ -225,20 +301,31 @@ int32_t FilterFrames(BiquadState& s, typename Format::Sample* samples, int32_t f
   if (channelCount > 2) return frameCount;
   if (frameCount <= 0) return 0;
   if (IsRecursive(k) && !s.recursionStable) return frameCount;
-  if constexpr (detail::kHasVectorPass && IsRecursive(k)) {
-    if (frameCount <= detail::kShortRunFrames) {
-      if (channelCount == 1) return detail::FilterShortRun<k, Format, 1>(s, samples, frameCount);
-      if (channelCount == 2) return detail::FilterShortRun<k, Format, 2>(s, samples, frameCount);
+  return detail::WithShaping<k>(s.errorShaping, [&](auto shapingConstant) -> int32_t {
+    constexpr ErrorShaping shaping = decltype(shapingConstant)::value;
+    if constexpr (detail::kHasVectorPass && IsRecursive(k)) {
+      if (frameCount <= detail::kShortRunFrames) {
+        if (channelCount == 1) {
+          return detail::FilterShortRun<k, shaping, Format, 1>(s, samples, frameCount);
+        }
+        if (channelCount == 2) {
+          return detail::FilterShortRun<k, shaping, Format, 2>(s, samples, frameCount);
+        }
+      }
     }
-  }
-  if (channelCount == 1) return detail::FilterChannels<k, Format, 1>(s, samples, frameCount);
-  if (channelCount == 2) return detail::FilterChannels<k, Format, 2>(s, samples, frameCount);
-  return frameCount;
+    if (channelCount == 1) {
+      return detail::FilterChannels<k, shaping, Format, 1>(s, samples, frameCount);
+    }
+    if (channelCount == 2) {
+      return detail::FilterChannels<k, shaping, Format, 2>(s, samples, frameCount);
+    }
+    return frameCount;
+  });
 }
 
-// FilterFrames<k, Pcm24> on kChannels channels of floats, converted in the
-// pass itself: see FloatFilter24.
-template <Kernel k, int kChannels>
+// FilterFrames<k, Headroom24> on kChannels channels of floats, converted in the
+// pass itself, for a state whose error shaping is `shaping`: see FloatFilter24.
+template <Kernel k, ErrorShaping shaping, int kChannels>
 bool FilterFloats24(BiquadState& s, const float* const* inputs, float* const* outputs,
                     int32_t frameCount) {
   if constexpr (detail::kHasVectorPass && IsRecursive(k)) {
@@ -246,28 +333,37 @@ bool FilterFloats24(BiquadState& s, const float* const* inputs, float* const* ou
         frameCount > kBlockFrames) {
       return false;
     }
-    detail::RunFloatPass<k, kChannels>({s.a1, s.a2, s.b0, s.b1, s.b2}, s, inputs, outputs,
-                                       frameCount);
+    detail::RunFloatPass<k, shaping, kChannels>({s.a1, s.a2, s.b0, s.b1, s.b2}, s, inputs,
+                                                outputs, frameCount);
     return true;
   } else {
     return false;
   }
 }
 
-// FilterFrames<k, Format> on a single frame of kChannels channels. A frame
-// needs no fast pass: the saturating one costs it no more.
-template <Kernel k, class Format, int kChannels>
+// FilterFrames<k, Format> on a single frame of kChannels channels, for a
+// state whose error shaping is `shaping`. A frame needs no fast pass: the
+// saturating one costs it no more.
+template <Kernel k, ErrorShaping shaping, class Format, int kChannels>
 void FilterFrame(BiquadState& s, typename Format::Sample* frame) {
   if (IsRecursive(k) && !s.recursionStable) return;
   const Coefficients c{s.a1, s.a2, s.b0, s.b1, s.b2};
-  detail::RunPass<k, Format, kChannels, true>(c, s, frame, frame, 1);
+  detail::RunPass<k, shaping, Format, kChannels, true>(c, s, frame, frame, 1);
 }
 
-template <Kernel k>
+template <Kernel k, ErrorShaping shaping>
 constexpr Filters24 Filters24Of() {
-  return {FilterFrames<k, Pcm24>,
-          {FilterFloats24<k, 1>, FilterFloats24<k, 2>},
-          {FilterFrame<k, Pcm24, 1>, FilterFrame<k, Pcm24, 2>}};
+  return {FilterFrames<k, Headroom24>,
+          {FilterFloats24<k, shaping, 1>, FilterFloats24<k, shaping, 2>},
+          {FilterFrame<k, shaping, Headroom24, 1>, FilterFrame<k, shaping, Headroom24, 2>}};
+}
+
+// Filters24Of<k, shaping> for a shaping known only when running.
+template <Kernel k>
+Filters24 Filters24Of(ErrorShaping shaping) {
+  return detail::WithShaping<k>(shaping, [](auto shapingConstant) {
+    return Filters24Of<k, decltype(shapingConstant)::value>();
+  });
 }
 
 // The player's form: 16-bit samples only, any other format untouched.

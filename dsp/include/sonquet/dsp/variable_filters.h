@@ -32,8 +32,9 @@ int32_t VariableFiltersProcess24(BiquadState& state, const VariableFiltersParams
                                  int32_t* samples, int32_t frameCount, int32_t channelCount,
                                  int32_t sampleRate);
 
-// VariableFiltersProcess24's filtering alone for a type's kernel
-// (filter24.h); a type outside 0..7 filters to silence.
-Filters24 VariableFiltersFilters24(int32_t type);
+// VariableFiltersProcess24's filtering alone for a type's kernel and the
+// error shaping of its design (filter24.h); a type outside 0..7 filters to
+// silence.
+Filters24 VariableFiltersFilters24(int32_t type, ErrorShaping shaping);
 
 }  // namespace sonquet::dsp
