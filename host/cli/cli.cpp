@@ -290,7 +290,8 @@ Command AddPlotCommand(CLI::App& root, const GlobalOptions& global) {
   app->add_option("--rate", options->rate,
                   "sample rate, Hz (44.1k = 44100), " +
                       RangeText(kLowestPlotRate, kHighestPlotRate) +
-                      "; the axis runs from 20 Hz to half of it")
+                      "; the axis runs from 10 Hz to half of it, with 0 Hz marked at its left "
+                      "edge")
       ->type_name("HZ")
       ->capture_default_str()
       ->transform(WholeNumberOption(kLowestPlotRate, kHighestPlotRate, "Hz", true));

@@ -14,6 +14,7 @@
 #include "plot/built_in_engine.h"
 #include "plot/module_design.h"
 #include "plot/plot_frequencies.h"
+#include "plot/quantised_response.h"
 #include "plot/response_measurement.h"
 #include "plot/response_plot.h"
 #include "plot/unstable_filter_warning.h"
@@ -23,7 +24,9 @@
 namespace sonquet::host {
 namespace {
 
-constexpr double kLowestHz = 20.0;
+// An octave below the audio band, where a low shelf or lowpass at 20 Hz
+// still shows its level; 0 Hz is marked at the left edge.
+constexpr double kLowestHz = 10.0;
 // The design at about a point a pixel; the measurement at 24 an octave,
 // each a run of its own.
 constexpr int32_t kDesignPerOctave = 96;
@@ -92,6 +95,8 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
   // the reference the loaded module's measured curve is held to.
   const auto warning = UnstableFilterWarning(request.moduleIndex, "the plot", rate);
   if (warning) Warn(*warning);
+  const auto departure = QuantisedResponseWarning(request.moduleIndex, "the plot", rate);
+  if (departure) Warn(*departure);
 
   const dsp::VariableFiltersParams params = LoadedParameters();
   const dsp::BiquadDesign design = DesignOf(request.moduleIndex, params, rate);
@@ -103,6 +108,8 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
                KilohertzText(rate) + ")";
   if (const auto reason = PassThroughReason(request.moduleIndex, params, rate)) {
     plot.note = "process passes the audio through: " + *reason;
+  } else if (const auto note = QuantisedResponseNote(request.moduleIndex, params, rate)) {
+    plot.note = *note;
   }
   plot.lowestHz = kLowestHz;
   plot.highestHz = rate / 2.0;
@@ -115,7 +122,8 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
       Merged(LogSpacedFrequencies(kLowestHz, rate, kDesignPerOctave),
              AroundCorner(corner.frequencyHz, corner.widthHz, kLowestHz, rate,
                           kDesignPerOctaveAboutCorner));
-  double peakGainDb = 0.0;
+  plot.ideal.dcDb = MagnitudeDb(design, 0.0, rate);
+  double peakGainDb = std::max(0.0, plot.ideal.dcDb);
   for (const double frequency : plot.ideal.frequencyHz) {
     plot.ideal.magnitudeDb.push_back(MagnitudeDb(design, frequency, rate));
     peakGainDb = std::max(peakGainDb, plot.ideal.magnitudeDb.back());
@@ -131,6 +139,8 @@ ResponsePlot PlotOf(const PluginLibrary& library, const PlotRequest& request) {
     plot.measured.frequencyHz.push_back(point.frequencyHz);
     plot.measured.magnitudeDb.push_back(point.magnitudeDb);
   }
+  const double dc[] = {0.0};
+  plot.measured.dcDb = MeasureResponse(filter, rate, dc, peakGainDb).front().magnitudeDb;
   // Where the design lies below the magnitude axis neither curve shows,
   // and the samples' bits measure a deep notch's floor, not the design's.
   const double shownDb = MagnitudeRange(plot).lowDb;

@@ -19,6 +19,7 @@
 #include "store/stored_parameters.h"
 #include "plot/built_in_engine.h"
 #include "plot/module_design.h"
+#include "plot/quantised_response.h"
 #include "plot/unstable_filter_warning.h"
 
 namespace sonquet::host {
@@ -79,6 +80,9 @@ void StartModule(const PluginLibrary& library, plugin::DSPModule& module,
     const auto warning = UnstableFilterWarning(request.moduleIndex, request.input.string(),
                                                format.sampleRate);
     if (warning) Warn(*warning);
+    const auto departure = QuantisedResponseWarning(request.moduleIndex, request.input.string(),
+                                                    format.sampleRate);
+    if (departure) Warn(*departure);
   }
 }
 

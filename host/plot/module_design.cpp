@@ -6,7 +6,9 @@
 #include <numbers>
 
 #include "store/parameters.h"
+#include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/filter_type.h"
+#include "sonquet/dsp/fixed_point.h"
 #include "sonquet/plugin/dsp_module.h"
 #include "sonquet/settings/settings_store.h"
 #include "sonquet/settings/settings_table.h"
@@ -36,6 +38,28 @@ dsp::BiquadDesign DesignOf(int32_t moduleIndex, const dsp::VariableFiltersParams
   const auto type = static_cast<dsp::FilterType>(params.type);
   return dsp::TermsAsRun(type, dsp::DesignVariableFilter(type, sampleRate, params.frequencyHz,
                                                          params.gainDb, dsp::DesignQ(params.q)));
+}
+
+dsp::BiquadState DesignedState(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
+                               int32_t sampleRate) {
+  // No frames: the call designs and stores the words, and filters nothing.
+  dsp::BiquadState state;
+  if (moduleIndex == plugin::kBassBoostModuleIndex) {
+    dsp::BassBoostProcess(state, {params.frequencyHz, params.gainDb}, nullptr, 0, 1, 16,
+                          sampleRate);
+  } else {
+    dsp::VariableFiltersProcess(state, params, nullptr, 0, 1, 16, sampleRate);
+  }
+  return state;
+}
+
+dsp::BiquadDesign WordsAsRun(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
+                             const dsp::BiquadState& state) {
+  constexpr double kScale = 1.0 / (int64_t{1} << dsp::kCoefficientShift);
+  const dsp::BiquadDesign words{state.a1 * kScale, state.a2 * kScale, state.b0 * kScale,
+                                state.b1 * kScale, state.b2 * kScale};
+  if (moduleIndex == plugin::kBassBoostModuleIndex) return words;
+  return dsp::TermsAsRun(static_cast<dsp::FilterType>(params.type), words);
 }
 
 DesignCorner CornerOf(int32_t moduleIndex, const dsp::VariableFiltersParams& params) {

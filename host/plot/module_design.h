@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sonquet/dsp/biquad_design.h"
+#include "sonquet/dsp/biquad_state.h"
 #include "sonquet/dsp/variable_filters.h"
 
 // The double-precision design a module's process runs, at the settings its
@@ -21,6 +22,18 @@ dsp::VariableFiltersParams LoadedParameters();
 // a2 y2); for Bass Boost only the frequency and gain count.
 dsp::BiquadDesign DesignOf(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
                            int32_t sampleRate);
+
+// The state module `moduleIndex`'s first process call at `params` and
+// `sampleRate` leaves, designed as the module designs: the Q24 words its
+// kernel runs, and whether its recursion runs.
+dsp::BiquadState DesignedState(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
+                               int32_t sampleRate);
+
+// The words of such a state / 2^24, all five terms as the kernel of
+// `params.type` (or Bass Boost's) runs them: the transfer function the
+// fixed-point output follows, beside DesignOf's.
+dsp::BiquadDesign WordsAsRun(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
+                             const dsp::BiquadState& state);
 
 // Where a design's response changes fastest: its corner frequency and, for
 // a response its Q shapes, the width f0 / Q about it (the -3 dB band of a

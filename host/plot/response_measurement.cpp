@@ -237,7 +237,10 @@ std::vector<MeasuredPoint> MeasureResponse(const MeasuredFilter& filter, int32_t
   const double binHz = static_cast<double>(sampleRate) / static_cast<double>(length);
   std::vector<int64_t> bins;
   for (const double frequency : frequenciesHz) {
-    bins.push_back(std::clamp<int64_t>(std::llround(frequency / binHz), 1, length / 2 - 1));
+    // Bin 0's tone is a constant.
+    bins.push_back(frequency == 0.0
+                       ? 0
+                       : std::clamp<int64_t>(std::llround(frequency / binHz), 1, length / 2 - 1));
   }
   std::sort(bins.begin(), bins.end());
   bins.erase(std::unique(bins.begin(), bins.end()), bins.end());

@@ -35,7 +35,8 @@ struct MeasuredPoint {
 inline constexpr int32_t kMeasuringPeriodSeconds = 2;
 
 // Measures |H| of `filter` at `sampleRate` near
-// each of `frequenciesHz` (clamped to above 0 Hz and below half the rate),
+// each of `frequenciesHz` (0 Hz as a constant's gain, others clamped to
+// above 0 Hz and below half the rate),
 // one point per distinct measuring bin, in rising frequency order. The bins
 // are 1 / `periodSeconds` Hz apart, so a whole-Hz frequency is measured
 // exactly; a longer period resolves finer detail and takes longer.

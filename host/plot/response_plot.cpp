@@ -28,18 +28,14 @@ constexpr double kTop = 56;
 constexpr double kMagnitudeBottom = 482;
 constexpr double kDifferenceTop = 500;
 constexpr double kBottom = 640;
-constexpr double kLegendWidth = 246;
-constexpr double kLegendHeight = 46;
 constexpr double kFontSize = 13;
 constexpr double kTitleSize = 16;
 // The dB axis spans at most this much below the top, so a notch's -inf
 // does not flatten the rest; at least this much, so a flat line has room.
 constexpr double kWidestSpanDb = 90;
 constexpr double kNarrowestSpanDb = 12;
-// The difference axis: +-the first of these that holds every difference
-// (larger ones are drawn at its edge), so a flat agreement is not blown up
-// into noise and a real deviation still shows.
-constexpr double kDifferenceSpansDb[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20};
+constexpr double kDifferenceSpansDb[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,  2,
+                                         5,    10,   20,   50,  100, 200};
 
 struct Rgb {
   double r, g, b;
@@ -118,12 +114,14 @@ struct Axes {
 
 DbRange MagnitudeRange(const ResponsePlot& plot) {
   double low = INFINITY, high = -INFINITY;
+  const auto take = [&](double db) {
+    if (!std::isfinite(db)) return;
+    low = std::min(low, db);
+    high = std::max(high, db);
+  };
   for (const PlotCurve* curve : {&plot.measured, &plot.ideal}) {
-    for (const double db : curve->magnitudeDb) {
-      if (!std::isfinite(db)) continue;
-      low = std::min(low, db);
-      high = std::max(high, db);
-    }
+    for (const double db : curve->magnitudeDb) take(db);
+    take(curve->dcDb);
   }
   if (!std::isfinite(low)) low = high = 0.0;
   high = 5.0 * std::ceil((high + 1.0) / 5.0);
@@ -132,18 +130,18 @@ DbRange MagnitudeRange(const ResponsePlot& plot) {
   return {low, high};
 }
 
-namespace {
-
 double DifferenceSpanDb(const PlotCurve& difference) {
   double largest = 0.0;
   for (const double db : difference.magnitudeDb) {
-    if (std::isfinite(db)) largest = std::max(largest, std::abs(db));
+    if (!std::isnan(db)) largest = std::max(largest, std::abs(db));
   }
   for (const double span : kDifferenceSpansDb) {
     if (largest <= span) return span;
   }
   return std::end(kDifferenceSpansDb)[-1];
 }
+
+namespace {
 
 void SetColour(cairo_t* cairo, Rgb colour) {
   cairo_set_source_rgb(cairo, colour.r, colour.g, colour.b);
@@ -263,22 +261,73 @@ void ClipTo(cairo_t* cairo, const Axes& axes) {
   cairo_clip(cairo);
 }
 
-// The legend's box, in the corner of the magnitude panel where it covers
-// the fewest points of either curve (a shelf's top, a notch's floor).
+// The legend: a row for each curve and, where the curves have values at
+// 0 Hz, a row for the marks that show them at the left edge.
+struct Legend {
+  std::string dcText;  // empty: no marks
+  double width, height;
+};
+
+std::string DbText(double db) {
+  if (std::isinf(db)) return db < 0 ? "-inf dB" : "+inf dB";
+  char text[32];
+  // No "-0.00" for a hair below 0 dB.
+  std::snprintf(text, sizeof text, "%.2f dB", std::abs(db) < 0.005 ? 0.0 : db);
+  return text;
+}
+
+// "0 Hz, at the left edge: 15.00 dB", or both values where they differ.
+std::string DcText(const ResponsePlot& plot) {
+  const double measured = plot.measured.dcDb;
+  const double ideal = plot.ideal.dcDb;
+  if (std::isnan(measured) && std::isnan(ideal)) return {};
+  std::string values;
+  if (std::isnan(measured) || std::isnan(ideal)) {
+    values = DbText(std::isnan(measured) ? ideal : measured);
+  } else if (DbText(measured) == DbText(ideal)) {
+    values = DbText(measured);
+  } else {
+    values = DbText(measured) + ", ideal " + DbText(ideal);
+  }
+  return "0 Hz, at the left edge: " + values;
+}
+
+constexpr double kLegendRow = 22;
+constexpr double kLegendTextX = 50;  // past the sample line
+
+Legend LegendOf(cairo_t* cairo, const ResponsePlot& plot) {
+  Legend legend{DcText(plot), 0, 0};
+  cairo_set_font_size(cairo, kFontSize);
+  double widest = 0;
+  for (const std::string& text : {plot.measured.label, plot.ideal.label, legend.dcText}) {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cairo, text.c_str(), &extents);
+    widest = std::max(widest, extents.x_advance);
+  }
+  legend.width = kLegendTextX + widest + 10;
+  legend.height = (legend.dcText.empty() ? 2 : 3) * kLegendRow + 2;
+  return legend;
+}
+
+// Where the legend goes: the corner of the magnitude panel where it covers
+// the fewest points of either curve (a shelf's top, a notch's floor). The
+// marks at 0 Hz sit on the panel's edge, clear of it.
 struct Box {
-  double x, y;  // top left
+  double x, y, width, height;  // top left, size
   bool Holds(double px, double py) const {
-    return px >= x && px <= x + kLegendWidth && py >= y && py <= y + kLegendHeight;
+    return px >= x && px <= x + width && py >= y && py <= y + height;
   }
 };
 
-Box LegendBox(const ResponsePlot& plot, const Axes& axes) {
+Box LegendBox(const ResponsePlot& plot, const Axes& axes, const Legend& legend) {
   constexpr double kInset = 10;
   const double left = kLeft + kInset;
-  const double right = kWidth - kRight - kInset - kLegendWidth;
+  const double right = kWidth - kRight - kInset - legend.width;
   const double top = axes.top + kInset;
-  const double bottom = axes.bottom - kInset - kLegendHeight;
-  const Box corners[] = {{right, top}, {left, top}, {right, bottom}, {left, bottom}};
+  const double bottom = axes.bottom - kInset - legend.height;
+  const double w = legend.width, h = legend.height;
+  const Box corners[] = {{right, top, w, h}, {left, top, w, h}, {right, bottom, w, h},
+                         {left, bottom, w, h}};
   const Box* best = &corners[0];
   size_t fewest = SIZE_MAX;
   for (const Box& box : corners) {
@@ -297,9 +346,36 @@ Box LegendBox(const ResponsePlot& plot, const Axes& axes) {
   return *best;
 }
 
-void DrawLegend(cairo_t* cairo, const ResponsePlot& plot, const Box& box) {
+// The marks for a curve's value at 0 Hz, centred on (x, y): the measured
+// one filled, the ideal one open.
+void MeasuredMark(cairo_t* cairo, double x, double y) {
+  SetColour(cairo, kMeasuredColour);
+  cairo_new_sub_path(cairo);
+  cairo_arc(cairo, x, y, 4.5, 0, 2 * std::numbers::pi);
+  cairo_fill(cairo);
+}
+
+void IdealMark(cairo_t* cairo, double x, double y) {
+  SetColour(cairo, kIdealColour);
+  cairo_set_line_width(cairo, 2);
+  cairo_move_to(cairo, x, y - 6.5);
+  cairo_line_to(cairo, x + 6.5, y);
+  cairo_line_to(cairo, x, y + 6.5);
+  cairo_line_to(cairo, x - 6.5, y);
+  cairo_close_path(cairo);
+  cairo_stroke(cairo);
+}
+
+// A logarithmic axis never reaches 0 Hz: the curves' values there are
+// marked on the panel's left edge instead.
+void DrawDcMarks(cairo_t* cairo, const ResponsePlot& plot, const Axes& axes) {
+  if (!std::isnan(plot.ideal.dcDb)) IdealMark(cairo, kLeft, axes.Y(plot.ideal.dcDb));
+  if (!std::isnan(plot.measured.dcDb)) MeasuredMark(cairo, kLeft, axes.Y(plot.measured.dcDb));
+}
+
+void DrawLegend(cairo_t* cairo, const ResponsePlot& plot, const Legend& legend, const Box& box) {
   cairo_set_source_rgba(cairo, 1, 1, 1, 0.85);
-  cairo_rectangle(cairo, box.x, box.y, kLegendWidth, kLegendHeight);
+  cairo_rectangle(cairo, box.x, box.y, box.width, box.height);
   cairo_fill(cairo);
   const double x = box.x + 10;
   const double y = box.y + 12;
@@ -307,7 +383,7 @@ void DrawLegend(cairo_t* cairo, const ResponsePlot& plot, const Box& box) {
   const std::pair<const PlotCurve*, Rgb> entries[] = {{&plot.measured, kMeasuredColour},
                                                       {&plot.ideal, kIdealColour}};
   for (size_t i = 0; i < 2; ++i) {
-    const double row = y + 22 * static_cast<double>(i);
+    const double row = y + kLegendRow * static_cast<double>(i);
     SetColour(cairo, entries[i].second);
     cairo_set_line_width(cairo, 2.5);
     cairo_set_dash(cairo, i == 1 ? &dash : nullptr, i == 1 ? 1 : 0, 0);
@@ -315,9 +391,15 @@ void DrawLegend(cairo_t* cairo, const ResponsePlot& plot, const Box& box) {
     cairo_line_to(cairo, x + 30, row);
     cairo_stroke(cairo);
     SetColour(cairo, kTextColour);
-    Text(cairo, entries[i].first->label, x + 40, row, 0.0);
+    Text(cairo, entries[i].first->label, x + kLegendTextX - 10, row, 0.0);
   }
   cairo_set_dash(cairo, nullptr, 0, 0);
+  if (legend.dcText.empty()) return;
+  const double row = y + 2 * kLegendRow;
+  if (!std::isnan(plot.measured.dcDb)) MeasuredMark(cairo, x + 7, row);
+  if (!std::isnan(plot.ideal.dcDb)) IdealMark(cairo, x + 23, row);
+  SetColour(cairo, kTextColour);
+  Text(cairo, legend.dcText, x + kLegendTextX - 10, row, 0.0);
 }
 
 void DrawMagnitude(cairo_t* cairo, const ResponsePlot& plot) {
@@ -339,9 +421,11 @@ void DrawMagnitude(cairo_t* cairo, const ResponsePlot& plot) {
   cairo_set_dash(cairo, &dash, 1, 0);
   DrawCurve(cairo, axes, plot.ideal);
   cairo_restore(cairo);
+  DrawDcMarks(cairo, plot, axes);
 
+  const Legend legend = LegendOf(cairo, plot);
   cairo_set_font_size(cairo, kFontSize);
-  DrawLegend(cairo, plot, LegendBox(plot, axes));
+  DrawLegend(cairo, plot, legend, LegendBox(plot, axes, legend));
 }
 
 void DrawDifference(cairo_t* cairo, const ResponsePlot& plot) {
@@ -392,7 +476,12 @@ void Draw(cairo_t* cairo, const ResponsePlot& plot) {
   }
   Text(cairo, plot.title, kWidth / 2, kTop / 2 - 9, 0.5);
   cairo_select_font_face(cairo, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  // A long note is set smaller rather than cut off at the picture's edges.
   cairo_set_font_size(cairo, kFontSize);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cairo, plot.note.c_str(), &extents);
+  const double room = kWidth - 2 * kRight;
+  if (extents.x_advance > room) cairo_set_font_size(cairo, kFontSize * room / extents.x_advance);
   SetColour(cairo, kNoteColour);
   Text(cairo, plot.note, kWidth / 2, kTop / 2 + 11, 0.5);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ struct PlotCurve {
   std::string label;                 // the legend's text
   std::vector<double> frequencyHz;   // rising
   std::vector<double> magnitudeDb;   // beyond the axis at its edge; NaN: a gap
+  double dcDb = NAN;                 // at 0 Hz: a mark at the left edge; NaN: none
 };
 
 struct ResponsePlot {
@@ -37,6 +39,12 @@ struct DbRange {
   double lowDb, highDb;
 };
 DbRange MagnitudeRange(const ResponsePlot& plot);
+
+// The difference axis spans +-this: the first of 0.01, 0.02, 0.05 ... 200
+// dB that holds every finite difference, so a close agreement is not blown
+// up into noise and a large departure is not cut off; an infinite one (a
+// silent output) takes the widest. Beyond it, values are drawn at its edge.
+double DifferenceSpanDb(const PlotCurve& difference);
 
 // Writes the picture to `fd` (not closed); 0, or the errno of a failed write.
 // An SVG carries the title as its <title> element too.

@@ -1,34 +1,15 @@
 #include "plot/unstable_filter_warning.h"
 
 #include "plot/module_design.h"
-#include "sonquet/dsp/bass_boost.h"
-#include "sonquet/dsp/biquad_state.h"
-#include "sonquet/plugin/dsp_module.h"
 
 namespace sonquet::host {
-namespace {
-
-// Whether the module's first process call at these settings runs its
-// recursion: decided, as the module decides it, on the Q24 words.
-bool RunsItsRecursion(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
-                      int32_t sampleRate) {
-  dsp::BiquadState state;
-  if (moduleIndex == plugin::kBassBoostModuleIndex) {
-    dsp::BassBoostProcess(state, {params.frequencyHz, params.gainDb}, nullptr, 0, 1, 16,
-                          sampleRate);
-  } else {
-    dsp::VariableFiltersProcess(state, params, nullptr, 0, 1, 16, sampleRate);
-  }
-  return state.recursionStable;
-}
-
-}  // namespace
 
 std::optional<std::string> PassThroughReason(int32_t moduleIndex,
                                              const dsp::VariableFiltersParams& params,
                                              int32_t sampleRate) {
-  // Types without a recursion design a1 = a2 = 0, which is stable.
-  if (RunsItsRecursion(moduleIndex, params, sampleRate)) return std::nullopt;
+  // Decided, as the module decides it, on the Q24 words. Types without a
+  // recursion design a1 = a2 = 0, which is stable.
+  if (DesignedState(moduleIndex, params, sampleRate).recursionStable) return std::nullopt;
 
   const std::string frequency = "frequency " + std::to_string(params.frequencyHz) + " Hz is ";
   const std::string rate = "the sample rate (" + std::to_string(sampleRate) + " Hz)";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -288,7 +289,79 @@ TEST(PlotPassThrough, ThePictureSaysWhyTheAudioPassesThrough) {
   EXPECT_EQ(host::PlotOf(library, request).note, "");
 }
 
+// A level beyond the words' range: b0 held at 128 (42.14 dB) where the
+// design asks for 50 dB. The picture says so under its title, the
+// difference panel shows all of it, and the axis reaches 10 Hz with both
+// curves' values at 0 Hz beside it.
+TEST(PlotDeparture, ThePictureShowsWhereTheWordsDepartFromTheDesign) {
+  TempRegistry registry;
+  host::PlotRequest request;
+  request.moduleIndex = plugin::kVariableFiltersModuleIndex;
+  request.sampleRate = 8000;
+  request.overrides[settings::Setting::kType] = 0;
+  request.overrides[settings::Setting::kGain] = 50;
+  host::PluginLibrary library(SONQUET_LIBRARY_PATH);
+  const host::ResponsePlot plot = host::PlotOf(library, request);
+  EXPECT_EQ(plot.note,
+            "the Q24 coefficients at the sample rate (8000 Hz) depart from the design by -7.86 dB "
+            "at 20 Hz (42.14 dB, not 50.00 dB): the output follows the coefficients");
+  const double heldDb = 20.0 * std::log10(INT32_MAX / 16777216.0);
+  ASSERT_FALSE(plot.difference.magnitudeDb.empty());
+  for (const double db : plot.difference.magnitudeDb) EXPECT_NEAR(db, heldDb - 50.0, 0.01);
+  EXPECT_EQ(host::DifferenceSpanDb(plot.difference), 10.0);
+
+  EXPECT_EQ(plot.lowestHz, 10.0);
+  EXPECT_EQ(plot.ideal.frequencyHz.front(), 10.0);
+  EXPECT_NEAR(plot.measured.frequencyHz.front(), 10.0, 0.25);
+  EXPECT_EQ(plot.ideal.dcDb, 50.0);
+  EXPECT_NEAR(plot.measured.dcDb, heldDb, 0.01);
+  EXPECT_TRUE(std::isnan(plot.difference.dcDb));
+}
+
+// The difference panel spans +-the first of 0.01, 0.02, 0.05 ... 200 dB
+// that holds every finite difference; one of no level at all (a silent
+// output) takes the widest.
+TEST(PlotDifferenceSpan, ScalesToTheLargestDifference) {
+  struct SpanCase {
+    std::vector<double> differencesDb;
+    double spanDb;
+  };
+  const SpanCase cases[] = {
+      {{}, 0.01},
+      {{NAN, NAN}, 0.01},
+      {{0.003, -0.004}, 0.01},
+      {{0.02, -0.011}, 0.02},
+      {{-0.4, 0.2, NAN}, 0.5},
+      {{0.3, -1.5}, 2},
+      {{-7.86}, 10},
+      {{12.0, -30.0}, 50},
+      {{94.0}, 100},
+      {{-150.0}, 200},
+      {{1000.0}, 200},
+      {{0.003, -INFINITY}, 200},
+  };
+  for (const SpanCase& c : cases) {
+    host::PlotCurve difference;
+    difference.magnitudeDb = c.differencesDb;
+    difference.frequencyHz.assign(c.differencesDb.size(), 1000.0);
+    EXPECT_EQ(host::DifferenceSpanDb(difference), c.spanDb)
+        << testing::PrintToString(c.differencesDb);
+  }
+}
+
 class HostPlot : public HostTest {};
+
+// The plot warns as process does, naming the plot rather than a file.
+TEST_F(HostPlot, WarnsWhereTheQ24CoefficientsDepartFromTheDesign) {
+  const HostRun run = Run({"plot", "variable-filters", At("level.png"), "--type",
+                           "global-preamp", "--gain", "50", "--rate", "8000"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "sonquet-host: warning: the plot: the Q24 coefficients at the sample rate (8000 Hz) "
+            "depart from the design by -7.86 dB at 20 Hz (42.14 dB, not 50.00 dB): the output "
+            "follows the coefficients\n");
+  EXPECT_TRUE(std::filesystem::exists(work() / "level.png"));
+}
 
 TEST_F(HostPlot, WritesAPngAndAnSvgWithTheSettingsInTheTitle) {
   // Low rates: a short period, so the test stays quick in unoptimised builds.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,89 @@ TEST_F(HostProcessFormats, NamesALowCornerAtAHighRateAsTheCause) {
                          ": frequency 30 Hz is too low for the sample rate (384000 Hz) to be "
                          "held in Q24 coefficients: the audio passes through unchanged\n");
   EXPECT_EQ(host::ReadAudioFile(work() / "out.wav").samples, clip.samples);
+}
+
+// Where the Q24 words hold the design only roughly the run says by how much
+// and where, and where they hold nothing of it that the output is silence;
+// where they hold it, the run says nothing.
+TEST_F(HostProcessFormats, WarnsWhereTheQ24CoefficientsDepartFromTheDesign) {
+  struct Case {
+    const char* what;
+    int32_t sampleRate;
+    std::vector<std::string> options;
+    bool silent;          // the warning says the output is silence, and it is
+    double departureDb;   // else, the departure warned of; 0: no warning
+    double frequencyHz;   // where; 0: anywhere (a flat departure)
+  };
+  const Case cases[] = {
+      {"bass boost 20 Hz +15 dB", 384000, {"--frequency", "20"}, false, 0.79, 40.7},
+      {"bass boost 20 Hz +30 dB", 384000, {"--frequency", "20", "--gain", "30"}, false, 2.64,
+       20.0},
+      {"lowpass 20 Hz Q 0.71", 384000,
+       {"--module", "variable-filters", "--type", "lowpass", "--frequency", "20", "--q", "0.71"},
+       false, -1.86, 28.5},
+      {"lowpass 20 Hz -24 dB", 96000,
+       {"--module", "variable-filters", "--type", "lowpass", "--frequency", "20", "--gain", "-24"},
+       true, 0, 0},
+      {"global preamp +50 dB", 44100,
+       {"--module", "variable-filters", "--type", "global-preamp", "--gain", "50"}, false, -7.86,
+       0},
+      {"bass boost defaults", 44100, {}, false, 0, 0},
+      {"peaking 1 kHz +6 dB Q 1", 44100,
+       {"--module", "variable-filters", "--type", "peaking", "--frequency", "1k", "--gain", "6",
+        "--q", "1"},
+       false, 0, 0},
+      {"notch 1 kHz", 48000,
+       {"--module", "variable-filters", "--type", "notch", "--frequency", "1k", "--gain", "0"},
+       false, 0, 0},
+      {"lowpass 1 kHz", 44100,
+       {"--module", "variable-filters", "--type", "lowpass", "--frequency", "1k", "--gain", "0"},
+       false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::SignalOptions options;
+    options.sampleRate = c.sampleRate;
+    options.seconds = 0.02;
+    options.peakDbfs = -60.0;  // below clipping at +42 dB
+    host::AudioData clip;
+    clip.samples = host::GenerateSignal(host::SignalKind::kDemo, options);
+    clip.format = {static_cast<int64_t>(clip.samples.size()) / 2, c.sampleRate, 2};
+    host::WriteAudioFile(work() / "in.wav", clip);
+    std::vector<std::string> args = {"process", At("in.wav"), At("out.wav"), "--quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const HostRun run = Run(args);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string prefix = "sonquet-host: warning: " + At("in.wav") + ": ";
+    const std::string rate = "the sample rate (" + std::to_string(c.sampleRate) + " Hz)";
+    if (c.silent) {
+      EXPECT_EQ(run.err, prefix + "every feed-forward Q24 coefficient (b0, b1, b2) truncates to 0 "
+                                  "at " + rate + ": the filter outputs silence\n");
+      const std::vector<int16_t> out = host::ReadAudioFile(work() / "out.wav").samples;
+      EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<std::ptrdiff_t>(out.size()));
+      continue;
+    }
+    if (c.departureDb == 0.0) {
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    // "... by +0.79 dB at 40.7 Hz (2.05 dB, not 1.26 dB): ...", the two
+    // levels the departure between them.
+    const std::regex line(
+        std::regex_replace(prefix, std::regex(R"([.()\[\]+*?^$|\\{}])"), R"(\$&)") +
+        R"(the Q24 coefficients at the sample rate \()" + std::to_string(c.sampleRate) +
+        R"( Hz\) depart from the design by ([+-][0-9]+\.[0-9]{2}) dB at ([0-9.]+) Hz )"
+        R"(\((-?[0-9]+\.[0-9]{2}) dB, not (-?[0-9]+\.[0-9]{2}) dB\): the output follows the )"
+        R"(coefficients\n)");
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_match(run.err, figures, line)) << run.err;
+    const double departure = std::stod(figures[1]);
+    EXPECT_NEAR(departure, c.departureDb, 0.02);
+    EXPECT_NEAR(std::stod(figures[3]) - std::stod(figures[4]), departure, 0.011);
+    if (c.frequencyHz > 0.0) {
+      EXPECT_NEAR(std::stod(figures[2]), c.frequencyHz, 0.5);
+    }
+  }
 }
 
 // Standard output a pipe nobody reads any more (as with `| head -0`): the
