@@ -5,6 +5,7 @@
 
 #include "awkward_floats.h"
 #include "sonquet/dsp/bass_boost.h"
+#include "sonquet/dsp/fixed_point.h"
 #include "sonquet/dsp/variable_filters.h"
 #include "sonquet/settings/settings_table.h"
 
@@ -37,6 +38,28 @@ inline std::vector<int32_t> Pcm24Of(const std::vector<float>& samples) {
   return wide;
 }
 
+// 24-bit samples as a plug-in's floats hold them: exact within 24 bits,
+// rounded to a float's 24 significant bits beyond, in the headroom.
+inline std::vector<int32_t> AsFloatsHoldThem(std::vector<int32_t> samples) {
+  for (int32_t& s : samples) s = static_cast<int32_t>(dsp::FloatFromPcm24(s) * 8388608.0f);
+  return samples;
+}
+
+// Designs `params` on `state` and filters interleaved 24-bit samples as a
+// float chain runs them: inputs up to +24 dBFS, y written whole.
+inline void VariableFiltersWithHeadroom(dsp::BiquadState& state,
+                                        const dsp::VariableFiltersParams& params, int32_t* samples,
+                                        int32_t frames, int32_t channels, int32_t rate) {
+  dsp::VariableFiltersProcess24(state, params, nullptr, 0, channels, rate);
+  dsp::VariableFiltersFilters24(params.type, state.errorShaping).frames(state, samples, frames, channels);
+}
+
+inline void BassBoostWithHeadroom(dsp::BiquadState& state, const dsp::BassBoostParams& params,
+                                  int32_t* samples, int32_t frames, int32_t channels, int32_t rate) {
+  dsp::BassBoostProcess24(state, params, nullptr, 0, channels, rate);
+  dsp::BassBoostFilters24(state.errorShaping).frames(state, samples, frames, channels);
+}
+
 // Mono `input` through Variable Filters at 24 bits, `settings[i]` for
 // `piece` frames each, on one state that keeps its histories across
 // designs, as a plug-in's does.
@@ -47,9 +70,9 @@ inline std::vector<int32_t> VariableFiltersPieces(
   dsp::BiquadState state;
   state.restartHistoriesOnRedesign = false;
   for (size_t i = 0; i < settings.size(); ++i) {
-    dsp::VariableFiltersProcess24(state, settings[i], output.data() + i * piece, piece, 1, rate);
+    VariableFiltersWithHeadroom(state, settings[i], output.data() + i * piece, piece, 1, rate);
   }
-  return output;
+  return AsFloatsHoldThem(output);
 }
 
 // Mono 16-bit `input` through a 1 kHz, +6 dB peaking filter of Q `q`, where
@@ -96,25 +119,28 @@ inline std::vector<int32_t> Interleaved24(const std::vector<std::vector<float>>&
   return samples;
 }
 
-// What `plugin` must give for `input`: the engine's 24-bit path on the
-// integers nearbyint gives under the default floating-point state.
+// What `plugin` must give for `input`: the engine's 24-bit path with a float
+// chain's headroom on the integers nearbyint gives under the default
+// floating-point state.
 inline std::vector<int32_t> ExpectedRun(const ControlledPlugin& plugin,
                                         const std::vector<std::vector<float>>& input,
                                         int32_t rate) {
   std::vector<int32_t> samples;
   for (size_t frame = 0; frame < input[0].size(); ++frame) {
-    for (const std::vector<float>& channel : input) samples.push_back(NearbyintPcm<24>(channel[frame]));
+    for (const std::vector<float>& channel : input) {
+      samples.push_back(NearbyintPcm24WithHeadroom(channel[frame]));
+    }
   }
   const auto frames = static_cast<int32_t>(input[0].size());
   dsp::BiquadState state;
   if (plugin.controls.size() == 2) {
-    dsp::BassBoostProcess24(state, {plugin.design.frequencyHz, plugin.design.gainDb},
-                            samples.data(), frames, plugin.channels, rate);
+    BassBoostWithHeadroom(state, {plugin.design.frequencyHz, plugin.design.gainDb},
+                          samples.data(), frames, plugin.channels, rate);
   } else {
-    dsp::VariableFiltersProcess24(state, plugin.design, samples.data(), frames, plugin.channels,
-                                  rate);
+    VariableFiltersWithHeadroom(state, plugin.design, samples.data(), frames, plugin.channels,
+                                rate);
   }
-  return samples;
+  return AsFloatsHoldThem(samples);
 }
 
 }  // namespace sonquet::test
