@@ -20,10 +20,12 @@ listing=$(mktemp)
 trap 'rm -f "${listing}"' EXIT
 "${objdump}" -dr --no-show-raw-insn "${archive}" >"${listing}"
 
-# Every kernel of both effects, in both sample formats, mono and stereo, must
-# be found: the values of dsp::Kernel, in order, and the format policies.
+# Every kernel of both effects, in each sample format (the player's 16 bits,
+# 24 bits, and a float chain's 24 bits with headroom), mono and stereo, must
+# be found, with whichever error shapings it is built for: the values of
+# dsp::Kernel, in order, and the format policies.
 kernels=(kFiveTerm kSymmetric kBandpass kPeaking kLevel kSilence)
-formats=(Pcm16 Pcm24)
+formats=(Pcm16 Pcm24 Headroom24)
 
 awk -v kernels="${kernels[*]}" -v formats="${formats[*]}" '
   BEGIN {
@@ -40,10 +42,11 @@ awk -v kernels="${kernels[*]}" -v formats="${formats[*]}" '
     inLoop = (name ~ /6detail(14FilterChannels|7RunPass)I/ || name ~ /3dsp11FilterFrameI/)
     if (inLoop) {
       ++functions
-      # _ZN...14FilterChannelsILNS0_6KernelE<value>ENS0_5<format>ELi<channels>EE...
-      if (match(name, /14FilterChannelsILNS0_6KernelE[0-9]+ENS0_5Pcm[0-9]+ELi[12]EE/)) {
+      # _ZN...14FilterChannelsILNS0_6KernelE<value>E[LNS0_12ErrorShapingE<value>E]
+      #   NS0_<length><format>ELi<channels>EE...
+      if (match(name, /14FilterChannelsILNS0_6KernelE[0-9]+E(LNS0_12ErrorShapingE[0-9]+E)?NS0_[0-9]+[A-Za-z0-9]+ELi[12]EE/)) {
         kernel = name; sub(/.*14FilterChannelsILNS0_6KernelE/, "", kernel); sub(/E.*/, "", kernel)
-        format = name; sub(/.*ENS0_5/, "", format); sub(/E.*/, "", format)
+        format = name; sub(/.*ENS0_[0-9]+/, "", format); sub(/E.*/, "", format)
         ch = name; sub(/EE.*/, "", ch); sub(/.*ELi/, "", ch)
         delete want[kernel "/" format "/" ch]
       }
