@@ -4,7 +4,8 @@
     scripts/fidelity.py noise    [HOST] [--bits 16|24] [--peers] [--case NAME]...
     scripts/fidelity.py silence  [HOST] [--bits 16|24] [--peers] [--case NAME]...
     scripts/fidelity.py tones    [HOST] [--bits 16|24] [--input-bits 16|24] [--peers] [--case NAME]...
-    scripts/fidelity.py headroom [HOST] [--ladspa DIR]
+    scripts/fidelity.py headroom [HOST] [--ladspa DIR] [--lv2 DIR]
+    scripts/fidelity.py model
 
 HOST is a sonquet-host (default build/default/bin/sonquet-host), run with a
 throwaway settings store. Each command prints a Markdown table, one row a
@@ -12,7 +13,8 @@ case (or a path):
 
 - noise: white noise (Gaussian, -30 dBFS RMS) through the case, and in the
   steady state (past a quarter of N, the zero inputs that set the
-  recursion to silence, and at least 0.1 s) for 1 s, the output less the
+  recursion to silence, and at least 0.1 s) for 1 s or N samples, whichever
+  is longer (a narrow resonance's noise varies slowly), the output less the
   ideal: the filter of the case's own Q24 words run in double precision on
   the same input samples. Its RMS in dBFS, its mean in the output's LSBs,
   and "above rounding": its power over that of the ideal rounded to the
@@ -27,10 +29,16 @@ case (or a path):
   the last second of tones, the output's mean (DC, in the output's LSBs) and the largest |measured - design| of the tones' gains there, in
   dB, over the tones the design passes at -40 dB or more (the Q24 words' own
   departure from the design, the same in both paths).
-- headroom: float input above full scale (+12 and +24 dBFS peaks, and
-  beyond) through the LADSPA plug-in in ffmpeg (a float chain) and through
-  `HOST process` into a float file; the output's peak and its largest
-  departure from the ideal, in 24-bit steps.
+- headroom: float input above full scale (peaks of +12, +24 and +30 dBFS)
+  through Bass Boost at its defaults, in float chains (the LADSPA plug-in in
+  ffmpeg, the LV2 plug-in in lv2apply) and through `HOST process` into a
+  float file; the output's peak and its largest departure from the ideal
+  (on the input held within +24 dBFS, as a float chain holds it), in 24-bit
+  steps.
+
+- model: the noise above rounding at 24 bits that the linear model of the
+  arithmetic predicts (the "model" column of noise), over a grid of
+  settings: its quantiles and the highest.
 
 Every run of the host's own engine is checked against the arithmetic it
 documents, replayed here on the case's Q24 words: x at 24-bit scale; acc =
@@ -48,7 +56,8 @@ design in double precision, unquantised. --peer-words runs sox's and
 ffmpeg's biquad on the case's Q24 words instead, so the ideal is the
 engine's.
 
-Plain Python 3; sox and ffmpeg for --peers and headroom.
+Plain Python 3; sox and ffmpeg for --peers, ffmpeg and lv2apply (lilv-utils)
+for headroom.
 """
 
 import argparse
@@ -436,13 +445,13 @@ def noise_figures(ys, exact, unit, window):
 def measure_noise(args, name, case, work):
     rate, bits, w = case.rate, args.bits, words(case)
     n = zeros_to_silence(w) if recursive(case) else 0
-    warm = max(rate // 10, n // 4)
+    warm, length = max(rate // 10, n // 4), max(rate, n)
     source = os.path.join(work, "noise.wav")
-    xs = white_noise(rate, warm + rate, bits)
+    xs = white_noise(rate, warm + length, bits)
     write_wav(source, xs, rate, bits)
     unit = 256 if bits == 16 else 1
     x24 = [x * unit for x in xs]
-    window = range(warm, warm + rate)
+    window = range(warm, warm + length)
     rows = []
     ys = run_host(args.host, case, source, bits, work)
     check_engine(name, case, w, x24, ys, bits)
@@ -567,36 +576,83 @@ def measure_tones(args, name, case, work):
 
 
 def measure_headroom(args, work):
-    """Float input above full scale, through the LADSPA plug-in in ffmpeg and
-    through the host into a float file."""
+    """Float input above full scale through Bass Boost at its defaults: the
+    LADSPA plug-in in ffmpeg, the LV2 plug-in in lv2apply (float chains),
+    and the host into a float file."""
     rate, case = 48000, Case("bass-boost", 48000, 60, 15)
     w = words(case)
     rows = []
     for peak_db, f in ((12.0, 50), (24.0, 1000), (30.0, 1000)):
         amplitude = 10 ** (peak_db / 20)
-        xs = [amplitude * math.sin(2 * math.pi * f * n / rate) for n in range(rate // 2)]
+        xs = [float32(amplitude * math.sin(2 * math.pi * f * n / rate)) for n in range(rate // 2)]
         source = os.path.join(work, "loud.wav")
         write_wav(source, xs, rate, 32, "float")
-        limit = 1 << 27
+        limit = 1 << 27  # +24 dBFS, where a float chain's input is held
         x24 = [max(-limit, min(limit, round(x * (1 << 23)))) for x in xs]
         exact = ideal(w, x24, 2.0 ** -24)
-        ladspa = os.path.join(work, "ladspa.wav")
-        env = dict(os.environ, LADSPA_PATH=args.ladspa)
+        outputs = []
+        out = os.path.join(work, "ladspa.wav")
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", source, "-af",
-                        f"ladspa=f=sonquet-ladspa:p=sonquet_bass_boost_mono:c=c0=60|c1=15",
-                        "-c:a", "pcm_f32le", ladspa], check=True, env=env)
-        host = os.path.join(work, "host.wav")
-        subprocess.run([args.host, "process", source, host, "--quiet"] + case.options(),
+                        "ladspa=f=sonquet-ladspa:p=sonquet_bass_boost_mono:c=c0=60|c1=15",
+                        "-c:a", "pcm_f32le", out], check=True,
+                       env=dict(os.environ, LADSPA_PATH=args.ladspa))
+        outputs.append(("LADSPA plug-in in ffmpeg", out))
+        out = os.path.join(work, "lv2.wav")
+        subprocess.run(["lv2apply", "-i", source, "-o", out, "-c", "frequency", "60", "-c",
+                        "gain", "15", "urn:sonquet:bass-boost-mono"], check=True,
+                       env=dict(os.environ, LV2_PATH=args.lv2), stdout=subprocess.DEVNULL)
+        outputs.append(("LV2 plug-in in lv2apply", out))
+        out = os.path.join(work, "host.wav")
+        subprocess.run([args.host, "process", source, out, "--quiet"] + case.options(),
                        check=True, env=dict(os.environ, SONQUET_REGISTRY=os.path.join(
                            work, "store.sqlite3")))
-        for path, out in (("LADSPA plug-in in ffmpeg", ladspa), ("sonquet-host process", host)):
+        outputs.append(("sonquet-host process", out))
+        ideal_peak = max(abs(e) for e in exact) / (1 << 23)
+        for path, out in outputs:
             ys, _, is_float = read_wav(out)
             ys = ys if is_float else [y / (1 << 23) for y in ys]
             top = max(abs(y) for y in ys)
-            worst = max(abs(y * (1 << 23) - e) for y, e in zip(ys, exact))
+            if top <= 1.0 < ideal_peak:
+                departure = "limited to full scale"
+            else:
+                departure = f"{max(abs(y * (1 << 23) - e) for y, e in zip(ys, exact)):.1f}"
             rows.append(f"| {path} | {f} Hz, {peak_db:+.0f} dBFS | "
-                        f"{20 * math.log10(max(abs(e) for e in exact) / (1 << 23)):+.2f} | "
-                        f"{20 * math.log10(top):+.2f} | {worst:.1f} |")
+                        f"{20 * math.log10(ideal_peak):+.2f} | {20 * math.log10(top):+.2f} | "
+                        f"{departure} |")
+    return rows
+
+
+def grid():
+    """Settings on a grid: Bass Boost, the shelves and peaking at -12, +6 and
+    +12 dB, the other responses at 0 dB and Q 0.71, 2 and 10 (peaking too),
+    at octaves from 31 Hz to 16 kHz, at 44.1, 48 and 96 kHz; those whose
+    words make a stable recursion."""
+    for rate in (44100, 48000, 96000):
+        for kind in ("bass-boost", "lowshelf", "highshelf", "peaking", "lowpass", "highpass",
+                     "bandpass", "notch"):
+            shelf = kind in ("bass-boost", "lowshelf", "highshelf")
+            for f in (31, 63, 125, 250, 500, 1000, 2000, 4000, 8000, 16000):
+                if f >= 0.45 * rate:
+                    continue
+                for gain in ((-12, 6, 12) if shelf or kind == "peaking" else (0,)):
+                    for q in ((1.0,) if shelf else (0.71, 2.0, 10.0)):
+                        case = Case(kind, rate, f, gain, q)
+                        if stable(words(case)):
+                            yield case
+
+
+def measure_model(args):
+    """The model's noise above rounding at 24 bits over the grid: its
+    quantiles and the settings where it is largest."""
+    figures = sorted((predicted_db(case, words(case), 24), case.setting()) for case in grid())
+    count = len(figures)
+    rows = []
+    for name, share in (("lowest", 0.0), ("quartile", 0.25), ("median", 0.5),
+                        ("quartile", 0.75), ("90th percentile", 0.9)):
+        rows.append(f"| {name} | {figures[min(count - 1, int(share * count))][0]:+.1f} | "
+                    f"{count} settings |")
+    for figure, setting in figures[-4:]:
+        rows.append(f"| highest | {figure:+.1f} | {setting} |")
     return rows
 
 
@@ -607,6 +663,7 @@ HEADERS = {
                 "silent after the last nonzero input (samples)"],
     "tones": ["case", "setting", "filter", "input bits", "output bits", "DC (LSB)",
               "worst error (dB)"],
+    "model": ["", "above rounding (dB)", "setting"],
     "headroom": ["path", "input, peak", "ideal peak (dBFS)", "output peak (dBFS)",
                  "largest departure from the ideal (24-bit steps)"],
 }
@@ -625,16 +682,20 @@ def main():
     parser.add_argument("--case", action="append", choices=list(CASES))
     parser.add_argument("--ladspa", help="headroom: the folder of sonquet-ladspa.so "
                         "(default: lib/ladspa beside HOST's bin/)")
+    parser.add_argument("--lv2", help="headroom: the folder holding sonquet.lv2 "
+                        "(default: lib/lv2 beside HOST's bin/)")
     args = parser.parse_args()
     args.host = os.path.abspath(args.host)
-    if args.ladspa is None:
-        args.ladspa = os.path.join(os.path.dirname(os.path.dirname(args.host)), "lib", "ladspa")
+    build = os.path.dirname(os.path.dirname(args.host))
+    args.ladspa = args.ladspa or os.path.join(build, "lib", "ladspa")
+    args.lv2 = args.lv2 or os.path.join(build, "lib", "lv2")
     header = HEADERS[args.measure]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     with tempfile.TemporaryDirectory() as work:
-        if args.measure == "headroom":
-            for row in measure_headroom(args, work):
+        if args.measure in ("headroom", "model"):
+            rows = measure_headroom(args, work) if args.measure == "headroom" else measure_model(args)
+            for row in rows:
                 print(row, flush=True)
             return 0
         run = {"noise": measure_noise, "silence": measure_silence, "tones": measure_tones}
