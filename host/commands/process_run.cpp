@@ -186,8 +186,8 @@ void FinishRun(plugin::DSPModule& module, RegistryOverlay& overlay, AudioWriter&
 // The 16-bit path runs the loaded library's process; the 24-bit path the
 // engine built in, at the settings the library's init loaded from the run's
 // store.
-RunStats FilterAtBits(int32_t bits, plugin::DSPModule& module, AudioReader& reader,
-                      AudioWriter& writer, const ProcessRequest& request) {
+RunStats FilterAtBits(int32_t bits, EngineLevels levels, plugin::DSPModule& module,
+                      AudioReader& reader, AudioWriter& writer, const ProcessRequest& request) {
   const AudioFormat format = reader.format();
   if (bits == kBitsPerSample) {
     return FilterFile<int16_t>(
@@ -196,7 +196,7 @@ RunStats FilterAtBits(int32_t bits, plugin::DSPModule& module, AudioReader& read
         },
         reader, writer, request);
   }
-  BuiltInEngine engine(request.moduleIndex, LoadedParameters());
+  BuiltInEngine engine(request.moduleIndex, LoadedParameters(), levels);
   return FilterFile<int32_t>(
       [&](int32_t* samples, int32_t frames) {
         engine.Process(samples, frames, format.channels, format.sampleRate);
@@ -242,9 +242,14 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   const AudioFormat format = reader.format();
   const int32_t bits = RunBits(request, format.resolution);
   CheckRunFits(request, format, bits);
+  const OutputEncoding encoding = EncodingFor(bits, format.resolution);
   // Refuses a type that cannot hold the input before anything else is said.
   AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,
-                     request.force, EncodingFor(bits, format.resolution));
+                     request.force, encoding);
+  // A float output keeps levels above full scale, as the plug-ins do in a
+  // float chain; an integer one is limited to it, input and output.
+  const bool headroom = bits == kWideBits && StoresFloats(outputType, encoding);
+  if (headroom) reader.KeepHeadroom();
   if (format.channels > kMostFilteredChannels) {
     Warn(request.input.string() + ": " + std::to_string(format.channels) +
          " channels; the effects filter mono and stereo only, so it passes through untouched");
@@ -254,8 +259,11 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   RegistryOverlay overlay(request.overrides);
   StartModule(library, module, request, format);
 
-  RunStats stats = FilterAtBits(bits, module, reader, writer, request);
+  RunStats stats = FilterAtBits(
+      bits, headroom ? EngineLevels::kHeadroom : EngineLevels::kLimited, module, reader, writer,
+      request);
   stats.bits = bits;
+  stats.headroom = headroom;
   stats.reducedFrom = Reduction(bits, format.resolution);
   stats.sampleRate = format.sampleRate;
   stats.writtenSampleRate = writer.writtenSampleRate();

@@ -84,6 +84,12 @@ void PrintSummary(std::FILE* stream, const RunStats& stats) {
 
 std::string ClippingWarning(const RunStats& stats) {
   if (stats.outputFullScale <= stats.inputFullScale) return {};
+  if (stats.headroom) {
+    return "the output goes beyond full scale: " + std::to_string(stats.outputFullScale) +
+           " samples at or above it, the input had " + std::to_string(stats.inputFullScale) +
+           "; the float output keeps them, but they clip where it is played or converted to "
+           "integers; lower the gain";
+  }
   return "the output clipped: " + std::to_string(stats.outputFullScale) +
          " samples at full scale, the input had " + std::to_string(stats.inputFullScale) +
          "; lower the gain";

@@ -14,15 +14,19 @@ namespace sonquet::host {
 // Samples at the ends of the 16-bit range: +32767, -32767 or -32768. More of
 // them after filtering than before means the filter clipped.
 int64_t CountFullScale(std::span<const int16_t> samples);
-// The same at 24 bits: 2^23 - 1, -(2^23 - 1) or -2^23.
+// The same at 24 bits: 2^23 - 1, -(2^23 - 1) or -2^23, or beyond them.
 int64_t CountFullScale(std::span<const int32_t> samples);
 
 struct RunStats {
   int64_t frames = 0;
   int32_t sampleRate = 0;
   double elapsedSeconds = 0.0;
+  // Samples at full scale, or beyond it where the run keeps headroom.
   int64_t inputFullScale = 0;
   int64_t outputFullScale = 0;
+  // The output holds floats, whose levels above full scale the run kept:
+  // more samples there went past it, but none clipped.
+  bool headroom = false;
   int32_t writtenSampleRate = 0;  // OUT's rate, when its type made the run resample
   std::string_view outputType;    // OUT's type, as --output-type names it
   // When the run kept fewer bits than IN has: IN's resolution ("24-bit",
@@ -46,7 +50,7 @@ std::string ResampledNote(int32_t writtenSampleRate, std::string_view outputType
 // failed write dropped.
 void PrintSummary(std::FILE* stream, const RunStats& stats);
 // A warning (for Warn) when the output has more full-scale samples than the
-// input; otherwise empty.
+// input (in a float output, more at or beyond full scale); otherwise empty.
 std::string ClippingWarning(const RunStats& stats);
 
 // Redraws at most a few times a second; finishing erases the bar so the

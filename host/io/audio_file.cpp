@@ -146,7 +146,9 @@ int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
 // Every width as doubles: libsndfile scales integers by a power of two,
 // exactly, so one rounding serves them all.
 int64_t AudioReader::Read(int32_t* samples, int64_t frames) {
-  const int64_t got = ReadConverted(samples, frames, adapters::Pcm24FromFloat);
+  const int64_t got =
+      headroom_ ? ReadConverted(samples, frames, adapters::Pcm24FromRealWithHeadroom<double>)
+                : ReadConverted(samples, frames, adapters::Pcm24FromFloat);
   if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
     throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
   }

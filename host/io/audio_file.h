@@ -36,7 +36,8 @@ struct AudioFormat {
 // a wider sample (24-bit, 32-bit, float, double) is rounded to nearest,
 // halves to even, clamped to full scale (sonquet/adapters/pcm16.h); to 24
 // bits, every sample is rounded (sonquet/adapters/pcm24.h), so a 24-bit one
-// comes as itself and a 16-bit one as s x 256.
+// comes as itself and a 16-bit one as s x 256, and clamped to full scale
+// unless KeepHeadroom was called.
 class AudioReader {
  public:
   explicit AudioReader(const std::filesystem::path& path);
@@ -45,6 +46,10 @@ class AudioReader {
   AudioReader& operator=(const AudioReader&) = delete;
 
   const AudioFormat& format() const { return format_; }
+  // From here on, 24-bit reads keep a float sample's level above full scale,
+  // up to +24 dBFS (Pcm24FromRealWithHeadroom), for a run whose output holds
+  // floats too.
+  void KeepHeadroom() { headroom_ = true; }
   // Fills up to `frames` frames; returns how many, 0 at the end.
   int64_t Read(int16_t* samples, int64_t frames);
   int64_t Read(int32_t* samples, int64_t frames);
@@ -58,6 +63,7 @@ class AudioReader {
   std::unique_ptr<HeaderPatchedFile> patched_;  // outlives file_ when set
   SNDFILE* file_ = nullptr;
   AudioFormat format_;
+  bool headroom_ = false;
   // Wide samples are read as doubles (exact) and rounded here.
   std::vector<double> floatBuffer_;
   // Converts what sf_readf_double gave, in pieces of floatBuffer_'s size.

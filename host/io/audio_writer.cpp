@@ -239,13 +239,21 @@ bool AudioWriter::Encode(const int16_t* samples, int64_t frames) {
   return sf_writef_int(file_, wide_.data(), frames) == frames;
 }
 
-// The lossy types and float files take floats, y / 2^23; 24-bit PCM and
-// MP3 (whose float path libsndfile does not promise) take y x 256 as 32-bit
-// integers, whose top 24 bits libsndfile writes.
+// The lossy types and float files take floats, y / 2^23; double files
+// doubles, exact for a y of any width; 24-bit PCM (FLAC from a float input
+// too) and MP3 (whose float path libsndfile does not promise) take y x 256
+// as 32-bit integers, whose top 24 bits libsndfile writes: it would scale a
+// float by 2^23 - 1 into 24-bit FLAC, a step off beyond half of full scale.
 bool AudioWriter::Encode24(const int32_t* samples, int64_t frames) {
   const auto count = static_cast<size_t>(frames * channels_);
-  const bool asFloat = resampler_ || IsFloat(encoding_) || type_.name == "ogg" ||
-                       type_.name == "opus";
+  const bool storesFloats = StoresFloats(type_, encoding_);
+  if (!resampler_ && storesFloats && encoding_ == OutputEncoding::kDouble) {
+    doubles_.resize(count);
+    std::transform(samples, samples + count, doubles_.begin(),
+                   [](int32_t sample) { return sample / 8388608.0; });
+    return sf_writef_double(file_, doubles_.data(), frames) == frames;
+  }
+  const bool asFloat = resampler_ || storesFloats || type_.name == "ogg" || type_.name == "opus";
   if (asFloat) {
     floats_.resize(count);
     std::transform(samples, samples + count, floats_.begin(), adapters::FloatFromPcm24);

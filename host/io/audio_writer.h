@@ -45,7 +45,8 @@ class AudioWriter {
   int32_t writtenSampleRate() const { return writtenSampleRate_; }
 
   // The write for the writer's encoding: 16-bit samples for kPcm16, 24-bit
-  // ones (|s| <= 2^23) for the others.
+  // ones for the others (|s| <= 2^23; any int32 where the type stores
+  // floats, StoresFloats, which carry levels above full scale).
   void Write(const int16_t* samples, int64_t frames);
   void Write(const int32_t* samples, int64_t frames);
   // Starts the system's write-out of what has been written so far, without
@@ -73,6 +74,7 @@ class AudioWriter {
   OutputEncoding encoding_;
   std::vector<int32_t> wide_;  // samples as 32-bit, for encoders that need them
   std::vector<float> floats_;  // 24-bit samples as floats
+  std::vector<double> doubles_;  // and as doubles, for double files
 };
 
 }  // namespace sonquet::host

@@ -88,6 +88,11 @@ int FormatFor(const OutputType& type, OutputEncoding encoding) {
   return (type.format & ~SF_FORMAT_SUBMASK) | encoded;
 }
 
+bool StoresFloats(const OutputType& type, OutputEncoding encoding) {
+  const int stored = FormatFor(type, encoding) & SF_FORMAT_SUBMASK;
+  return stored == SF_FORMAT_FLOAT || stored == SF_FORMAT_DOUBLE;
+}
+
 const OutputType* OutputTypeNamed(std::string_view name) {
   const std::string lower = Lower(name);
   for (const OutputType& type : kTypes) {

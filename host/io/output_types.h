@@ -37,6 +37,10 @@ enum class OutputEncoding { kPcm16, kPcm24, kFloat, kDouble };
 // The libsndfile format `type` is written in for `encoding`.
 int FormatFor(const OutputType& type, OutputEncoding encoding);
 
+// True when `type` stores `encoding`'s samples as floats or doubles, which
+// hold levels above full scale: FLAC and the lossy types do not.
+bool StoresFloats(const OutputType& type, OutputEncoding encoding);
+
 // nullptr when no type has that name (or extension).
 const OutputType* OutputTypeNamed(std::string_view name);
 const OutputType* OutputTypeForExtension(const std::filesystem::path& path);

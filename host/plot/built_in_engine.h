@@ -12,20 +12,28 @@
 
 namespace sonquet::host {
 
+// What the path writes: y limited to 24 bits, which an integer output holds;
+// or, for a float output, y whole from inputs up to +24 dBFS, as the
+// plug-ins give a float chain (dsp::Headroom24).
+enum class EngineLevels { kLimited, kHeadroom };
+
 class BuiltInEngine {
  public:
   // `params` as LoadedParameters gives them; Bass Boost uses the frequency
   // and gain only.
-  BuiltInEngine(int32_t moduleIndex, const dsp::VariableFiltersParams& params);
+  BuiltInEngine(int32_t moduleIndex, const dsp::VariableFiltersParams& params,
+                EngineLevels levels = EngineLevels::kLimited);
 
   // Filters interleaved 24-bit frames in place (|s| < 2^23 in, y limited to
-  // -2^23..2^23 - 1 out), as the module's process filters 16-bit ones:
-  // mono and stereo only, a design that cannot be stable passing through.
+  // -2^23..2^23 - 1 out; with kHeadroom, |s| <= 2^27 in, y whole out), as
+  // the module's process filters 16-bit ones: mono and stereo only, a
+  // design that cannot be stable passing through.
   void Process(int32_t* samples, int32_t frames, int32_t channels, int32_t sampleRate);
 
  private:
   int32_t moduleIndex_;
   dsp::VariableFiltersParams params_;
+  EngineLevels levels_;
   dsp::BiquadState state_;
 };
 

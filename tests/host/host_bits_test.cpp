@@ -4,7 +4,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/biquad_state.h"
+#include "sonquet/dsp/filter24.h"
 #include "sonquet/dsp/variable_filters.h"
 
 namespace sonquet::test {
@@ -211,6 +214,145 @@ TEST_P(HostWideInput, WritesTheTwentyFourBitPathExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostWideInput, ::testing::ValuesIn(kWideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A float chain's levels above full scale. A 1 kHz sine, inverted on the
+// second channel, through the global preamp: a float output keeps what lies
+// beyond full scale, in and out, as the plug-ins do (inputs up to +24 dBFS,
+// y written whole); an integer output, and the 16-bit path, are limited to
+// full scale as before.
+struct LevelCase {
+  const char* name;
+  const char* input;  // in.wav: float; in.au: double
+  double amplitude;   // the sine's, full scale 1.0
+  int32_t gainDb;
+  std::vector<std::string> options;
+  const char* output;
+  int outputEncoding;
+  double outputPeak;  // within 1e-3
+  const char* warning;  // what stderr says after "sonquet-host: warning: "; "" for nothing
+};
+
+void PrintTo(const LevelCase& row, std::ostream* out) { *out << row.name; }
+
+constexpr double kSixDbfs = 1.9952623;  // 10^(6/20)
+
+const LevelCase kLevelCases[] = {
+    {"CutOfSixDbfsKeepsItsLevelInFloat", "in.wav", kSixDbfs, -12, {}, "out.wav",
+     SF_FORMAT_FLOAT, 0.5012, ""},
+    {"CutOfSixDbfsIntoFlacIsLimitedOnInput", "in.wav", kSixDbfs, -12, {}, "out.flac",
+     SF_FORMAT_PCM_24, 0.2512, ""},
+    {"CutOfSixDbfsAtSixteenBitsIsLimitedOnInput", "in.wav", kSixDbfs, -12, {"--bits", "16"},
+     "out.wav", SF_FORMAT_PCM_16, 0.2512, ""},
+    {"BoostPastFullScaleKeepsItsLevelInFloat", "in.wav", 0.5, 12, {}, "out.wav",
+     SF_FORMAT_FLOAT, 1.9905, "the output goes beyond full scale: "},
+    {"BoostPastFullScaleIntoFlacClips", "in.wav", 0.5, 12, {}, "out.flac", SF_FORMAT_PCM_24,
+     1.0, "the output clipped: "},
+    // y near 2^26, beyond what a float holds exactly.
+    {"DoubleKeepsEveryBitOfY", "in.au", kSixDbfs, 12, {}, "out.au", SF_FORMAT_DOUBLE, 7.9433,
+     "the output goes beyond full scale: "},
+};
+
+// The input's samples as doubles, and at 24-bit scale with headroom.
+struct Sine {
+  std::vector<double> levels;
+  std::vector<int32_t> headroom24;
+};
+
+Sine WriteSine(const std::filesystem::path& path, double amplitude) {
+  constexpr int32_t kFrames = 4410;
+  Sine sine;
+  const bool asDouble = path.extension() == ".au";
+  for (int32_t i = 0; i < kFrames; ++i) {
+    const double level = amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate);
+    for (const double channelLevel : {level, -level}) {
+      sine.levels.push_back(asDouble ? channelLevel : static_cast<float>(channelLevel));
+      sine.headroom24.push_back(adapters::Pcm24FromRealWithHeadroom(sine.levels.back()));
+    }
+  }
+  if (asDouble) {
+    WriteFile(path, SF_FORMAT_AU | SF_FORMAT_DOUBLE, sine.levels, sf_writef_double);
+  } else {
+    std::vector<float> floats(sine.levels.begin(), sine.levels.end());
+    WriteFile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, floats, sf_writef_float);
+  }
+  return sine;
+}
+
+// Every sample as libsndfile gives it in double: exact for each type here.
+std::vector<double> ReadDoubles(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(file, nullptr) << path;
+  if (file == nullptr) return {};
+  std::vector<double> samples(static_cast<size_t>(info.frames * info.channels));
+  samples.resize(static_cast<size_t>(sf_readf_double(file, samples.data(), info.frames) *
+                                     info.channels));
+  sf_close(file);
+  return samples;
+}
+
+// The plug-ins' filtering of a float chain: the design, then the headroom
+// filtering on its own.
+std::vector<int32_t> HeadroomPath(const dsp::VariableFiltersParams& params,
+                                  std::vector<int32_t> samples) {
+  dsp::BiquadState state;
+  const auto frames = static_cast<int32_t>(samples.size() / kChannels);
+  dsp::VariableFiltersProcess24(state, params, nullptr, 0, kChannels, kRate);
+  dsp::VariableFiltersFilters24(params.type, state.errorShaping)
+      .frames(state, samples.data(), frames, kChannels);
+  return samples;
+}
+
+class HostLevels : public HostTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(HostLevels, FloatOutputsKeepLevelsAboveFullScale) {
+  const LevelCase& row = GetParam();
+  const Sine sine = WriteSine(work() / row.input, row.amplitude);
+  std::vector<std::string> args = {"process",  At(row.input), At(row.output), "--block", "1000",
+                                   "--module", "variable-filters", "--type", "global-preamp",
+                                   "--frequency", "1000", "--q", "1", "--gain",
+                                   std::to_string(row.gainDb)};
+  args.insert(args.end(), row.options.begin(), row.options.end());
+  const HostRun run = Run(args);
+
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ASSERT_EQ(EncodingOf(work() / row.output), row.outputEncoding);
+  const std::vector<double> output = ReadDoubles(work() / row.output);
+  double peak = 0.0;
+  for (const double level : output) peak = std::max(peak, std::abs(level));
+  EXPECT_NEAR(peak, row.outputPeak, 1e-3);
+
+  const dsp::VariableFiltersParams params{1000, row.gainDb, 0, 1.0};
+  std::vector<double> expected;
+  if (row.outputEncoding == SF_FORMAT_FLOAT || row.outputEncoding == SF_FORMAT_DOUBLE) {
+    for (const int32_t y : HeadroomPath(params, sine.headroom24)) {
+      expected.push_back(row.outputEncoding == SF_FORMAT_DOUBLE ? y / kFullScale24
+                                                                : adapters::FloatFromPcm24(y));
+    }
+  } else if (row.outputEncoding == SF_FORMAT_PCM_24) {
+    std::vector<int32_t> limited;
+    for (const double level : sine.levels) limited.push_back(adapters::Pcm24FromFloat(level));
+    const Module preamp{{}, true, params};
+    for (const int32_t y : Path24(preamp, limited)) expected.push_back(y / kFullScale24);
+  }
+  // The 16-bit path's own results are host_bits' other tests'; its peak says
+  // enough here.
+  if (row.outputEncoding != SF_FORMAT_PCM_16) {
+    EXPECT_EQ(output, expected);
+  }
+
+  const std::string warning = row.warning;
+  if (warning.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_TRUE(lines[0].starts_with("sonquet-host: warning: " + warning)) << lines[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HostLevels, ::testing::ValuesIn(kLevelCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using HostBits = HostTest;
