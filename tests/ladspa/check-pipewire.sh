@@ -8,7 +8,8 @@
 #
 # Given SONQUET_HOST and FLOAT_SAMPLES, it then plays a float WAV with bits
 # below 16 into the sink and records what comes out, which must be bit for
-# bit what `sonquet-host process --bits 24` writes at the sink's settings.
+# bit what `sonquet-host process --bits 24` writes at the sink's settings;
+# then the same for a sine above full scale.
 # With no session manager the script configures the ports and links them
 # itself; the graph runs on a dummy driver at a quantum of 4096 frames.
 #
@@ -158,31 +159,38 @@ options=(--module bass-boost --frequency 60 --gain 15)
 "$sonquet_host" process --quiet --bits 16 "${options[@]}" "$work/in.wav" "$work/expected16.wav" \
   2>/dev/null
 
-start_daemon "$ladspa_dir" || { cat "$work/daemon.log"; echo "FAIL: PipeWire did not start"; exit 1; }
-input=effect_input.sonquet_bass_boost output=effect_output.sonquet_bass_boost
-dsp_ports "$input" Input
-dsp_ports "$output" Output
-# The recorder first: all before the sound is silence, and none is lost.
-pw-record --target 0 --rate 48000 --channels 2 --format f32 \
-  -P '{ node.name = sonquet-recorder }' "$work/recorded.wav" &
-recorder=$!
-dsp_ports sonquet-recorder Input
-link "$output" output sonquet-recorder input
-pw-play --target 0 -P '{ node.name = sonquet-player }' "$work/in.wav" &
-player=$!
-dsp_ports sonquet-player Output
-link sonquet-player output "$input" playback
-if ! timeout 30 tail --pid="$player" -f /dev/null; then
-  echo "FAIL: pw-play did not finish"
-  exit 1
-fi
-wait "$player" || true
-player=""
-sleep 0.5
-kill -INT "$recorder"
-wait "$recorder" || true
-recorder=""
-stop_daemon
+# Plays IN into the sink of a daemon started for it, so the plug-in starts
+# from silence as process does, and records the sink's output into OUT.
+play_through_sink() {
+  local in=$1 out=$2
+  start_daemon "$ladspa_dir" || { cat "$work/daemon.log"; echo "FAIL: PipeWire did not start"; exit 1; }
+  local input=effect_input.sonquet_bass_boost output=effect_output.sonquet_bass_boost
+  dsp_ports "$input" Input
+  dsp_ports "$output" Output
+  # The recorder first: all before the sound is silence, and none is lost.
+  pw-record --target 0 --rate 48000 --channels 2 --format f32 \
+    -P '{ node.name = sonquet-recorder }' "$out" &
+  recorder=$!
+  dsp_ports sonquet-recorder Input
+  link "$output" output sonquet-recorder input
+  pw-play --target 0 -P '{ node.name = sonquet-player }' "$in" &
+  player=$!
+  dsp_ports sonquet-player Output
+  link sonquet-player output "$input" playback
+  if ! timeout 30 tail --pid="$player" -f /dev/null; then
+    echo "FAIL: pw-play did not finish"
+    exit 1
+  fi
+  wait "$player" || true
+  player=""
+  sleep 0.5
+  kill -INT "$recorder"
+  wait "$recorder" || true
+  recorder=""
+  stop_daemon
+}
+
+play_through_sink "$work/in.wav" "$work/recorded.wav"
 
 if ! "$float_samples" same --recorded "$work/expected.wav" "$work/recorded.wav"; then
   echo "FAIL: what the sink played differs from sonquet-host process --bits 24 ${options[*]}"
@@ -196,3 +204,24 @@ if ((status != 1)); then
   exit 1
 fi
 echo "pipewire: the sink plays float audio bit for bit as sonquet-host process --bits 24"
+
+# Above full scale: a 50 Hz sine at +6 dBFS, which the float graph carries
+# into the plug-in and out of it, as process's float output does: about 6.07
+# once settled (the shelf's +9.7 dB at 50 Hz), where an input held at full
+# scale would give 3.04.
+"$float_samples" sine "$work/loud-sine.wav" 48000 2 50 6 1
+"$float_samples" make "$work/loud-sine.wav" 1 "$work/loud.wav" 8192
+"$sonquet_host" process --quiet --bits 24 "${options[@]}" "$work/loud.wav" \
+  "$work/expected-loud.wav" 2>/dev/null
+play_through_sink "$work/loud.wav" "$work/recorded-loud.wav"
+if ! "$float_samples" same --recorded "$work/expected-loud.wav" "$work/recorded-loud.wav"; then
+  echo "FAIL: a +6 dBFS sine through the sink differs from sonquet-host process --bits 24" \
+    "${options[*]}"
+  exit 1
+fi
+peak=$("$float_samples" peak "$work/expected-loud.wav" 0.5)
+if ! awk -v peak="$peak" 'BEGIN { exit !(peak >= 6.0 && peak <= 6.15) }'; then
+  echo "FAIL: a +6 dBFS sine through the sink peaks at $peak once settled, not about 6.07"
+  exit 1
+fi
+echo "pipewire: the sink carries a +6 dBFS sine as process's float output does, peak $peak"

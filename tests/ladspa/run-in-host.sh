@@ -4,7 +4,9 @@
 # and requires bit for bit the float samples that `sonquet-host process
 # --bits 24` writes from the same file at the same settings: the plug-ins
 # run the engine's 24-bit path. Each case also differs from `--bits 16`, so
-# a plug-in that dropped the low bits would fail.
+# a plug-in that dropped the low bits would fail. Levels above full scale
+# pass as a float chain carries them, into the plug-in and out, as in
+# process's float output.
 #
 #   run-in-host.sh HOST SONQUET_HOST PLUGIN FLOAT_SAMPLES
 #
@@ -12,7 +14,8 @@
 # or lv2apply, ffmpeg-lv2 or gstreamer-lv2 with PLUGIN the LV2 bundle
 # folder. Every host reads and writes float, but applyplugin, which reads
 # any file as float and writes only 16-bit PCM, flooring: its output is
-# checked against the expected samples floored to 16 bits. Exits 77
+# checked against the expected samples floored to 16 bits, except those at
+# or above full scale, which its conversion to integers overflows. Exits 77
 # (skipped) when the host program is not installed.
 set -euo pipefail
 
@@ -63,7 +66,7 @@ export GST_REGISTRY=$work/gstreamer-registry.bin
 # Pink noise, scaled in float by a gain that is no power of two: its samples
 # fill the bits below 16, and those below 0.5 the bits below 2^-23 too,
 # which the plug-ins round.
-# The stereo file's peaks go past full scale, where they clamp.
+# The stereo file's peaks go past full scale, which a float chain keeps.
 gains=(0 0.8317 1.4427)
 for channels in 1 2; do
   "$sonquet_host" generate pink "$work/in$channels-16.wav" --channels $channels --seconds 0.5 \
@@ -182,4 +185,34 @@ for case in "${cases[@]}"; do
     echo "ok: $label ${controls[*]}"
   fi
 done
+
+# Above full scale: a 50 Hz sine at +6 dBFS through Bass Boost at 80 Hz,
+# -6 dB. Once its first swing has passed, the output's peak is the input's
+# times the design's gain at 50 Hz, about 1.10 (-5.2 dB), not the 0.55 of an
+# input held at full scale nor the 1.0 of an output clipped there; and it is
+# bit for bit the float output of process, which keeps such levels too.
+# applyplugin writes 16-bit PCM, which holds nothing above full scale.
+if [[ $host != applyplugin ]]; then
+  for channels in 1 2; do
+    layout=$([[ $channels == 1 ]] && echo mono || echo stereo)
+    label=sonquet_bass_boost_$layout
+    in=$work/loud$channels.wav
+    "$float_samples" sine "$in" 48000 $channels 50 6 1
+    "$sonquet_host" process --quiet --bits 24 --module bass-boost --frequency 80 --gain -6 \
+      "$in" "$work/expected.wav"
+    run_host "$label" "$in" "$work/actual.wav" 80 -6 >/dev/null
+    if ! "$float_samples" same "$work/expected.wav" "$work/actual.wav"; then
+      echo "FAIL: $label 80 -6 on a +6 dBFS sine differs from sonquet-host process --bits 24"
+      failures=$((failures + 1))
+      continue
+    fi
+    peak=$("$float_samples" peak "$work/actual.wav" 0.5)
+    if awk -v peak="$peak" 'BEGIN { exit !(peak >= 1.095 && peak <= 1.105) }'; then
+      echo "ok: $label 80 -6 on a +6 dBFS sine, peak $peak"
+    else
+      echo "FAIL: $label 80 -6 on a +6 dBFS sine peaks at $peak once settled, not about 1.10"
+      failures=$((failures + 1))
+    fi
+  done
+fi
 exit $((failures > 0))
