@@ -246,10 +246,12 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   // Refuses a type that cannot hold the input before anything else is said.
   AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,
                      request.force, encoding);
-  // A float output keeps levels above full scale, as the plug-ins do in a
-  // float chain; an integer one is limited to it, input and output.
+  // A float input enters the 24-bit path with its levels above full scale,
+  // as the plug-ins take it in a float chain, so a cut brings them back in
+  // range rather than clipping them on the way in; a float output keeps y
+  // whole, an integer one saturates.
   const bool headroom = bits == kWideBits && StoresFloats(outputType, encoding);
-  if (headroom) reader.KeepHeadroom();
+  if (bits == kWideBits) reader.KeepHeadroom();
   if (format.channels > kMostFilteredChannels) {
     Warn(request.input.string() + ": " + std::to_string(format.channels) +
          " channels; the effects filter mono and stereo only, so it passes through untouched");

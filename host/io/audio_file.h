@@ -37,7 +37,7 @@ struct AudioFormat {
 // halves to even, clamped to full scale (sonquet/adapters/pcm16.h); to 24
 // bits, every sample is rounded (sonquet/adapters/pcm24.h), so a 24-bit one
 // comes as itself and a 16-bit one as s x 256, and clamped to full scale
-// unless KeepHeadroom was called.
+// unless KeepHeadroom was called (the 24-bit path does, for float inputs).
 class AudioReader {
  public:
   explicit AudioReader(const std::filesystem::path& path);
@@ -47,8 +47,8 @@ class AudioReader {
 
   const AudioFormat& format() const { return format_; }
   // From here on, 24-bit reads keep a float sample's level above full scale,
-  // up to +24 dBFS (Pcm24FromRealWithHeadroom), for a run whose output holds
-  // floats too.
+  // up to +24 dBFS (Pcm24FromRealWithHeadroom), as a float chain hands it
+  // to the engine.
   void KeepHeadroom() { headroom_ = true; }
   // Fills up to `frames` frames; returns how many, 0 at the end.
   int64_t Read(int16_t* samples, int64_t frames);

@@ -217,10 +217,10 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HostWideInput, ::testing::ValuesIn(kWideCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A float chain's levels above full scale. A 1 kHz sine, inverted on the
-// second channel, through the global preamp: a float output keeps what lies
-// beyond full scale, in and out, as the plug-ins do (inputs up to +24 dBFS,
-// y written whole); an integer output, and the 16-bit path, are limited to
-// full scale as before.
+// second channel, through the global preamp: the 24-bit path takes a float
+// input beyond full scale, as the plug-ins do (up to +24 dBFS); a float output
+// keeps y whole, an integer one saturates; the 16-bit path is limited to full
+// scale on the way in, as the player's 16-bit samples are.
 struct LevelCase {
   const char* name;
   const char* input;  // in.wav: float; in.au: double
@@ -240,8 +240,8 @@ constexpr double kSixDbfs = 1.9952623;  // 10^(6/20)
 const LevelCase kLevelCases[] = {
     {"CutOfSixDbfsKeepsItsLevelInFloat", "in.wav", kSixDbfs, -12, {}, "out.wav",
      SF_FORMAT_FLOAT, 0.5012, ""},
-    {"CutOfSixDbfsIntoFlacIsLimitedOnInput", "in.wav", kSixDbfs, -12, {}, "out.flac",
-     SF_FORMAT_PCM_24, 0.2512, ""},
+    {"CutOfSixDbfsIntoFlacKeepsItsLevel", "in.wav", kSixDbfs, -12, {}, "out.flac",
+     SF_FORMAT_PCM_24, 0.5012, ""},
     {"CutOfSixDbfsAtSixteenBitsIsLimitedOnInput", "in.wav", kSixDbfs, -12, {"--bits", "16"},
      "out.wav", SF_FORMAT_PCM_16, 0.2512, ""},
     {"BoostPastFullScaleKeepsItsLevelInFloat", "in.wav", 0.5, 12, {}, "out.wav",
@@ -331,10 +331,8 @@ TEST_P(HostLevels, FloatOutputsKeepLevelsAboveFullScale) {
                                                                 : adapters::FloatFromPcm24(y));
     }
   } else if (row.outputEncoding == SF_FORMAT_PCM_24) {
-    std::vector<int32_t> limited;
-    for (const double level : sine.levels) limited.push_back(adapters::Pcm24FromFloat(level));
     const Module preamp{{}, true, params};
-    for (const int32_t y : Path24(preamp, limited)) expected.push_back(y / kFullScale24);
+    for (const int32_t y : Path24(preamp, sine.headroom24)) expected.push_back(y / kFullScale24);
   }
   // The 16-bit path's own results are host_bits' other tests'; its peak says
   // enough here.
