@@ -5,6 +5,7 @@
     scripts/fidelity.py silence  [HOST] [--bits 16|24] [--peers] [--case NAME]...
     scripts/fidelity.py tones    [HOST] [--bits 16|24] [--input-bits 16|24] [--peers] [--case NAME]...
     scripts/fidelity.py headroom [HOST] [--ladspa DIR] [--lv2 DIR]
+    scripts/fidelity.py quiet    [HOST] [--ladspa DIR]
     scripts/fidelity.py model
 
 HOST is a sonquet-host (default build/default/bin/sonquet-host), run with a
@@ -22,7 +23,8 @@ case (or a path):
   rounded output of the same words; a floored one is +6.0 dB.
 - silence: 0.5 s of that noise then silence; N, and the samples from the
   last nonzero input to the first sample from which the output is 0 to the
-  end of the file.
+  end of the file; the same for the ideal rounded to the output's grid,
+  and the largest |output| from then on, in the output's LSBs.
 - tones: whole-Hz tones from 20 Hz to 16 kHz (those below 0.45 of the
   rate), each at -50 dBFS, on exact bins of a 1 s window, for whole seconds
   (2, or more where a quarter of N is longer than 1 s), then silence; over
@@ -36,6 +38,11 @@ case (or a path):
   (on the input held within +24 dBFS, as a float chain holds it), in 24-bit
   steps.
 
+- quiet: a 1 kHz sine at -90 dBFS in a float file, through Variable
+  Filters at 0 dB by the 16-bit path, the 24-bit path and the LADSPA
+  plug-in in ffmpeg: the output's distinct values, its 3rd and 5th
+  harmonics against the fundamental and its RMS difference from the input
+  (Hann window).
 - model: the noise above rounding at 24 bits that the linear model of the
   arithmetic predicts (the "model" column of noise), over a grid of
   settings: its quantiles and the highest.
@@ -490,20 +497,32 @@ def measure_silence(args, name, case, work):
     source = os.path.join(work, "burst.wav")
     write_wav(source, xs, rate, bits)
     rows = []
+    unit = 256 if bits == 16 else 1
+    x24 = [x * unit for x in xs]
     ys = run_host(args.host, case, source, bits, work)
-    check_engine(name, case, w, [x * (256 if bits == 16 else 1) for x in xs], ys, bits)
+    check_engine(name, case, w, x24, ys, bits)
+    # The ideal, rounded to the output's grid, and what the output still
+    # holds once that is silent.
+    rounded = [round(e / unit) for e in ideal(w, x24, 2.0 ** -24)]
+    quiet = silent_from(rounded, last)
+    residue = max((abs(y) for y in ys[last + quiet:]), default=0) if quiet else None
     rows.append(("sonquet", silent_from(ys, last)))
     if args.peers:
         for tool in ("sox", "ffmpeg"):
             effect = peer_effect(tool, case)
             if effect:
                 rows.append((tool, silent_from(run_peer(tool, effect, source, bits, work), last)))
+    def span(k):
+        return (f"{k} ({1000 * k / rate:.0f} ms)" if k is not None
+                else f"not by the file's end, {len(xs) - last} samples")
+
     out = []
     for path, k in rows:
-        after = (f"{k} ({1000 * k / rate:.0f} ms)" if k is not None
-                 else f"not by the file's end, {len(xs) - last} samples")
-        shown = f"{n} ({1000 * n / rate:.0f} ms)" if path == "sonquet" and n else "—"
-        out.append(f"| {name} | {case.setting()} | {path} | {bits} | {shown} | {after} |")
+        ours = path == "sonquet"
+        shown = f"{n} ({1000 * n / rate:.0f} ms)" if ours and n else "—"
+        extra = f"{span(quiet)} | {residue}" if ours else "— | —"
+        out.append(f"| {name} | {case.setting()} | {path} | {bits} | {shown} | {span(k)} | "
+                   f"{extra} |")
     return out
 
 
@@ -622,6 +641,45 @@ def measure_headroom(args, work):
     return rows
 
 
+def measure_quiet(args, work):
+    """A 1 kHz sine at -90 dBFS, 1 s of 32-bit float at 48 kHz, through
+    Variable Filters at 0 dB (the global preamp, b0 = 1 exactly): through
+    the 16-bit path, the 24-bit path into a float file and the LADSPA
+    plug-in in ffmpeg, each against the input with a Hann window."""
+    rate, f = 48000, 1000
+    case = Case("global-preamp", rate, 60, 0)
+    amplitude = 10 ** (-90 / 20)
+    xs = [float32(amplitude * math.sin(2 * math.pi * f * n / rate)) for n in range(rate)]
+    source = os.path.join(work, "quiet.wav")
+    write_wav(source, xs, rate, 32, "float")
+    env = dict(os.environ, SONQUET_REGISTRY=os.path.join(work, "store.sqlite3"))
+    runs = []
+    for bits in (16, 24):
+        out = os.path.join(work, f"quiet{bits}.wav")
+        subprocess.run([args.host, "process", source, out, "--quiet", "--bits", str(bits)] +
+                       case.options(), check=True, env=env)
+        runs.append((f"sonquet-host process --bits {bits}", out))
+    out = os.path.join(work, "quiet-ladspa.wav")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", source, "-af",
+                    "ladspa=f=sonquet-ladspa:p=sonquet_variable_filters_mono:c=c0=60|c1=0|c2=0",
+                    "-c:a", "pcm_f32le", out], check=True,
+                   env=dict(os.environ, LADSPA_PATH=args.ladspa))
+    runs.append(("LADSPA plug-in in ffmpeg", out))
+    hann = [0.5 - 0.5 * math.cos(2 * math.pi * n / rate) for n in range(rate)]
+    rows = []
+    for path, out in runs:
+        ys, bits, is_float = read_wav(out)
+        ys = ys if is_float else [y / (1 << (bits - 1)) for y in ys]
+        windowed = [y * h for y, h in zip(ys, hann)]
+        fundamental = abs(bin_of(windowed, f, rate))
+        harmonics = [20 * math.log10(max(abs(bin_of(windowed, k * f, rate)), 1e-30) / fundamental)
+                     for k in (3, 5)]
+        error = math.sqrt(sum((y - x) ** 2 for y, x in zip(ys, xs)) / rate)
+        rows.append(f"| {path} | {len(set(ys))} | {harmonics[0]:.1f} dB | {harmonics[1]:.1f} dB | "
+                    f"{20 * math.log10(error):.1f} dBFS |")
+    return rows
+
+
 def grid():
     """Settings on a grid: Bass Boost, the shelves and peaking at -12, +6 and
     +12 dB, the other responses at 0 dB and Q 0.71, 2 and 10 (peaking too),
@@ -660,10 +718,12 @@ HEADERS = {
     "noise": ["case", "setting", "filter", "bits", "error RMS (dBFS)", "error mean (LSB)",
               "above rounding (dB)", "model (dB)"],
     "silence": ["case", "setting", "filter", "bits", "N (samples)",
-                "silent after the last nonzero input (samples)"],
+                "silent after the last nonzero input (samples)",
+                "the ideal, rounded, silent after", "largest |output| since (LSB)"],
     "tones": ["case", "setting", "filter", "input bits", "output bits", "DC (LSB)",
               "worst error (dB)"],
     "model": ["", "above rounding (dB)", "setting"],
+    "quiet": ["path", "distinct output values", "3rd harmonic", "5th harmonic", "error, RMS"],
     "headroom": ["path", "input, peak", "ideal peak (dBFS)", "output peak (dBFS)",
                  "largest departure from the ideal (24-bit steps)"],
 }
@@ -680,7 +740,7 @@ def main():
     parser.add_argument("--peer-words", action="store_true",
                         help="noise: sox's and ffmpeg's biquad on the Q24 words")
     parser.add_argument("--case", action="append", choices=list(CASES))
-    parser.add_argument("--ladspa", help="headroom: the folder of sonquet-ladspa.so "
+    parser.add_argument("--ladspa", help="headroom, quiet: the folder of sonquet-ladspa.so "
                         "(default: lib/ladspa beside HOST's bin/)")
     parser.add_argument("--lv2", help="headroom: the folder holding sonquet.lv2 "
                         "(default: lib/lv2 beside HOST's bin/)")
@@ -693,9 +753,10 @@ def main():
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     with tempfile.TemporaryDirectory() as work:
-        if args.measure in ("headroom", "model"):
-            rows = measure_headroom(args, work) if args.measure == "headroom" else measure_model(args)
-            for row in rows:
+        single = {"headroom": measure_headroom, "quiet": measure_quiet,
+                  "model": lambda args, work: measure_model(args)}
+        if args.measure in single:
+            for row in single[args.measure](args, work):
                 print(row, flush=True)
             return 0
         run = {"noise": measure_noise, "silence": measure_silence, "tones": measure_tones}
