@@ -52,6 +52,19 @@ wine_prefix_made=false
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
+# A configure that stopped part way (a cross compiler missing) leaves a cache
+# without its generated Makefile or build type, and configuring over it later
+# builds without optimisation: such a folder starts afresh.
+start_afresh_if_unconfigured() {
+  local dir=$1
+  [[ -f "${dir}/CMakeCache.txt" ]] || return 0
+  if [[ ! -f "${dir}/Makefile" ]] ||
+     ! grep -q '^CMAKE_BUILD_TYPE:[A-Z]*=.' "${dir}/CMakeCache.txt"; then
+    echo "${dir}: left by a configure that did not finish; removed to start afresh"
+    rm -rf -- "${dir}"
+  fi
+}
+
 for preset in "${presets[@]}"; do
   echo "== ${preset}"
   if [[ "${preset}" == package ]]; then
@@ -67,6 +80,7 @@ for preset in "${presets[@]}"; do
     scripts/wine-prefix.sh
     wine_prefix_made=true
   fi
+  start_afresh_if_unconfigured "build/${preset}"
   cmake --workflow --preset "${workflow}"
   case "${workflow}" in
     default) scripts/check-callgrind.sh build/default ;;

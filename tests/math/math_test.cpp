@@ -1,4 +1,5 @@
 #include "sonquet/math/math.h"
+#include "sonquet/math/soft_sqrt.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,53 @@ SweepResult Sweep(int count, Generate generate, Ours ours, Reference reference) 
     }
   }
   return result;
+}
+
+// Every target must give the correctly rounded root: a runtime's sqrt (Wine's,
+// called by an unoptimised Windows build) gives one unit more for this input.
+TEST(MathTest, SqrtIsCorrectlyRoundedOnEveryPath) {
+  struct Case {
+    double x;
+    double root;
+  };
+  const Case cases[] = {
+      {0x1.5e80be99d4371p-195, 0x1.a79fcd99e86f3p-98},
+      {2.0, 0x1.6a09e667f3bcdp+0},
+      {1.0, 1.0},
+      {0x1p-1074, 0x1p-537},
+      {0x1p-1073, 0x1.6a09e667f3bcdp-537},
+      {kMax, 0x1.fffffffffffffp+511},
+      {0x1.fffffffffffffp+0, 0x1.6a09e667f3bccp+0},
+      {0.0, 0.0},
+      {-0.0, -0.0},
+      {kInf, kInf},
+      {-1.0, kNaN},
+      {-kInf, kNaN},
+      {-kTrueMin, kNaN},
+      {kNaN, kNaN},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(SameBits(sp::Sqrt(c.x), c.root)) << Hex(c.x);
+    EXPECT_TRUE(SameBits(sp::detail::SoftSqrt(c.x), c.root)) << Hex(c.x);
+  }
+  // The root lies between the neighbours whose squares straddle x.
+  const double x = cases[0].x;
+  const double root = sp::Sqrt(x);
+  EXPECT_LT(std::fma(root, root, -x), 0.0);
+  EXPECT_GT(std::fma(std::nextafter(root, kInf), std::nextafter(root, kInf), -x), 0.0);
+
+  // The integer path against the instruction (the same function where there is
+  // none, and then the exact squares still hold it).
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const double any = std::bit_cast<double>(random() >> 1);  // positive, any class
+    if (std::isnan(any)) continue;
+    ASSERT_TRUE(SameBits(sp::detail::SoftSqrt(any), sp::Sqrt(any))) << Hex(any);
+    const double whole = static_cast<double>(random() >> 38);
+    ASSERT_TRUE(SameBits(sp::detail::SoftSqrt(whole * whole), whole)) << Hex(whole);
+    const double tiny = std::ldexp(whole, -1074 + static_cast<int>(random() % 60));
+    ASSERT_TRUE(SameBits(sp::detail::SoftSqrt(tiny), sp::Sqrt(tiny))) << Hex(tiny);
+  }
 }
 
 TEST(MathTest, AgreesWithLongDoubleReferenceOnRandomInputs) {
