@@ -83,8 +83,6 @@ NOISE_DBFS = -30.0
 TONES_HZ = [20, 25, 31, 40, 50, 63, 80, 100, 125, 160, 200, 250, 315, 400, 500,
             1000, 2000, 4000, 8000, 16000]
 TONE_DBFS = -50.0
-TYPES = ["global-preamp", "lowpass", "highpass", "bandpass", "notch", "lowshelf",
-         "highshelf", "peaking"]
 
 
 class Case:
@@ -730,10 +728,12 @@ HEADERS = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("measure", choices=sorted(HEADERS))
     parser.add_argument("host", nargs="?", default="build/default/bin/sonquet-host")
-    parser.add_argument("--bits", type=int, choices=[16, 24], default=24)
+    parser.add_argument("--bits", type=int, choices=[16, 24], default=24,
+                        help="the path: 16 or 24 (default)")
     parser.add_argument("--input-bits", type=int, choices=[16, 24],
                         help="tones: the input file's bits (default: --bits)")
     parser.add_argument("--peers", action="store_true", help="sox and ffmpeg beside")
