@@ -323,10 +323,15 @@ int32_t RunRead(const std::string& filePath, Read read) {
 
 // Starts the write transaction on an open connection, creating the schema
 // first if the file is empty. Nothing is kept unless it is committed.
-int32_t BeginWrite(Connection& connection) {
-  // IMMEDIATE takes the write lock up front, so two writers queue on the
-  // wait instead of one failing when it upgrades a read lock.
-  if (const int code = connection.Execute("BEGIN IMMEDIATE"); code != SQLITE_OK) {
+// IMMEDIATE takes the write lock up front, so two writers queue on the wait
+// instead of one failing when it upgrades a read lock. EXCLUSIVE also waits
+// out the readers, which in journal mode delete would otherwise hold the
+// commit back past the wait.
+enum class WriteLock { kImmediate, kExclusive };
+
+int32_t BeginWrite(Connection& connection, WriteLock lock = WriteLock::kImmediate) {
+  const char* begin = lock == WriteLock::kExclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+  if (const int code = connection.Execute(begin); code != SQLITE_OK) {
     return StatusFromSqlite(code);
   }
   SchemaState state{};
@@ -508,7 +513,8 @@ int32_t RegistryWriteTransaction::Begin() {
   if (const int32_t status = OpenForWriting(session_->connection, filePath_); status != kSuccess) {
     return status;
   }
-  return BeginWrite(session_->connection);
+  // Held until Commit, which then cannot be kept waiting by a reader.
+  return BeginWrite(session_->connection, WriteLock::kExclusive);
 }
 
 int32_t RegistryWriteTransaction::WriteValue(uint32_t root, std::string_view keyPath,

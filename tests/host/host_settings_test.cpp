@@ -194,6 +194,29 @@ TEST_F(HostSave, ABusyStoreFailsBeforeAnyWork) {
   }
 }
 
+// A reader keeps a store in journal mode delete from taking a commit: the
+// save takes the lock its commit needs before OUT is put in place, so a
+// reader held beyond the wait fails the run with OUT as it was.
+TEST_F(HostSave, AReaderHeldBeyondTheWaitLeavesTheOutputAsItWas) {
+  ASSERT_EQ(settings::WriteSetting(u"frequency", 100), 0);
+  const std::string before = FileText(store());
+  std::ofstream(work() / "out.wav") << "earlier";
+  const ScopedEnvironment wait("SONQUET_REGISTRY_WAIT_MS", "200");
+  HostRun run;
+  {
+    const StoreLock lock(store(), LockKind::kRead);
+    run = Run(AllFourOverrides(true));
+  }
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const std::vector<std::string> errors = Lines(run.err);
+  ASSERT_EQ(errors.size(), 1u) << run.err;
+  EXPECT_EQ(errors[0].rfind("sonquet-host: " + store().string() + ": ", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("store busy"), std::string::npos) << errors[0];
+  EXPECT_TRUE(FileText(work() / "out.wav") == "earlier") << "OUT was replaced";
+  EXPECT_EQ(WorkFiles(), (std::set<std::string>{"in.wav", "out.wav"}));
+  EXPECT_TRUE(FileText(store()) == before) << "the store changed";
+}
+
 // Ctrl-C while --save waits for a store another program is writing: the
 // run stops there, with nothing written, even if the store is free soon
 // after.

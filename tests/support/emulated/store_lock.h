@@ -9,6 +9,7 @@
 namespace sonquet::test {
 
 enum class LockKind {
+  kRead,       // a read transaction: in journal mode delete, commits wait
   kWrite,      // writers wait; readers go on
   kExclusive,  // readers wait as well
 };
@@ -18,7 +19,9 @@ class StoreLock {
   StoreLock(const std::filesystem::path& store, LockKind kind) {
     EXPECT_EQ(sqlite3_open_v2(store.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK)
         << store;
-    const char* begin = kind == LockKind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE";
+    const char* begin = kind == LockKind::kRead    ? "BEGIN; SELECT count(*) FROM sqlite_master"
+                        : kind == LockKind::kWrite ? "BEGIN IMMEDIATE"
+                                                   : "BEGIN EXCLUSIVE";
     EXPECT_EQ(sqlite3_exec(db_, begin, nullptr, nullptr, nullptr), SQLITE_OK) << store;
   }
   ~StoreLock() { Release(); }
