@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/host_error.h"
 #include "base/interruption.h"
@@ -44,20 +46,55 @@ bool MayFollow(const std::filesystem::path& link, const struct stat& linkInfo) {
   return !shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
 }
 
+[[noreturn]] void RefuseLink(const std::filesystem::path& destination,
+                             const std::filesystem::path& link) {
+  const std::string named = link == destination ? "this link" : "the link " + link.string();
+  throw RuntimeFailure(destination.string() + ": will not follow " + named +
+                       ": another user's, in a sticky folder anyone may write");
+}
+
+// The kernel keeps the rule for every link it meets on the way, in the
+// folder part too: walks `folder` as it would, checking each.
+void CheckFolderLinks(const std::filesystem::path& destination,
+                      const std::filesystem::path& folder) {
+  std::filesystem::path walked = folder.root_path();
+  const std::filesystem::path relative = folder.relative_path();
+  std::vector<std::filesystem::path> ahead(relative.begin(), relative.end());
+  std::reverse(ahead.begin(), ahead.end());
+  for (int hops = 0; !ahead.empty();) {
+    const std::filesystem::path part = ahead.back();
+    ahead.pop_back();
+    if (part.empty() || part == ".") continue;
+    const std::filesystem::path next = walked / part;
+    struct stat info {};
+    if (part == ".." || ::lstat(next.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      walked = next;  // what is missing fails later, at the open
+      continue;
+    }
+    if (++hops > kMostLinkHops) {
+      throw RuntimeFailure(destination.string() + ": too many levels of symbolic links");
+    }
+    if (!MayFollow(next, info)) RefuseLink(destination, next);
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(next, error);
+    if (error) return;
+    if (target.is_absolute()) walked = target.root_path();
+    const std::filesystem::path rest = target.relative_path();
+    for (auto it = rest.end(); it != rest.begin();) ahead.push_back(*--it);
+  }
+}
+
 // The file a chain of symbolic links ends at, which need not exist yet.
 std::filesystem::path FollowLinks(const std::filesystem::path& destination) {
   std::filesystem::path path = destination;
   for (int hops = 0;; ++hops) {
+    CheckFolderLinks(destination, FolderOf(path));
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
     if (hops == kMostLinkHops) {
       throw RuntimeFailure(destination.string() + ": too many levels of symbolic links");
     }
-    if (!MayFollow(path, info)) {
-      const std::string link = path == destination ? "this link" : "the link " + path.string();
-      throw RuntimeFailure(destination.string() + ": will not follow " + link +
-                           ": another user's, in a sticky folder anyone may write");
-    }
+    if (!MayFollow(path, info)) RefuseLink(destination, path);
     std::error_code error;
     const std::filesystem::path target = std::filesystem::read_symlink(path, error);
     if (error) return path;

@@ -90,6 +90,7 @@ struct SharedLinkCase {
   uid_t linkOwner;
   bool throughOwnLink;  // OUT is the caller's own link to the shared one
   bool followed;
+  bool inFolderPart = false;  // the shared link names OUT's folder, not OUT
 };
 
 void PrintTo(const SharedLinkCase& row, std::ostream* out) { *out << row.name; }
@@ -108,13 +109,15 @@ TEST_P(HostSharedFolderLinks, FollowsOnlyLinksTheKernelWouldFollow) {
   std::filesystem::create_directories(shared);
   ASSERT_EQ(::chown(shared.c_str(), row.folderOwner, row.folderOwner), 0);
   ASSERT_EQ(::chmod(shared.c_str(), row.folderMode), 0);
-  const std::filesystem::path planted = shared / "out.wav";
-  std::filesystem::create_symlink(work() / "victim" / "file.wav", planted);
+  const std::filesystem::path planted = shared / (row.inFolderPart ? "folder" : "out.wav");
+  std::filesystem::create_symlink(
+      row.inFolderPart ? work() / "victim" : work() / "victim" / "file.wav", planted);
   ASSERT_EQ(::lchown(planted.c_str(), row.linkOwner, row.linkOwner), 0);
-  std::filesystem::path out = planted;
+  const std::filesystem::path named = row.inFolderPart ? planted / "file.wav" : planted;
+  std::filesystem::path out = named;
   if (row.throughOwnLink) {
     out = work() / "mine.wav";
-    std::filesystem::create_symlink(planted, out);
+    std::filesystem::create_symlink(named, out);
   }
 
   const HostRun run = Run({"process", At("in.wav"), out.string(), "--quiet"});
@@ -133,7 +136,7 @@ TEST_P(HostSharedFolderLinks, FollowsOnlyLinksTheKernelWouldFollow) {
   for (const auto& entry : std::filesystem::directory_iterator(shared)) {
     names.insert(entry.path().filename().string());
   }
-  EXPECT_EQ(names, std::set<std::string>{"out.wav"});
+  EXPECT_EQ(names, std::set<std::string>{planted.filename().string()});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
         SharedLinkCase{"CallersLinkInStickyShared", 01777, kFolderOwner, kCaller, false, true},
         SharedLinkCase{"FolderOwnersLink", 01777, kFolderOwner, kFolderOwner, false, true},
         SharedLinkCase{"NotSticky", 0777, kCaller, kStranger, false, true},
-        SharedLinkCase{"StickyButNotWorldWritable", 01775, kCaller, kStranger, false, true}),
+        SharedLinkCase{"StickyButNotWorldWritable", 01775, kCaller, kStranger, false, true},
+        SharedLinkCase{"StrangersFolderLink", 01777, kFolderOwner, kStranger, false, false, true},
+        SharedLinkCase{"StrangersFolderLinkReachedThroughOwnLink", 01777, kCaller, kStranger,
+                       true, false, true},
+        SharedLinkCase{"CallersFolderLink", 01777, kFolderOwner, kCaller, false, true, true},
+        SharedLinkCase{"FolderOwnersFolderLink", 01777, kFolderOwner, kFolderOwner, false, true,
+                       true},
+        SharedLinkCase{"FolderLinkNotSticky", 0777, kCaller, kStranger, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A chain of `links` links ending at target.wav; returns its first link.
