@@ -258,7 +258,7 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   }
   // Without a store to save to, say so before the work rather than after.
   if (request.save) RequireUserStorePath("--save");
-  RegistryOverlay overlay(request.overrides);
+  RegistryOverlay overlay(request.overrides, request.save);
   StartModule(library, module, request, format);
 
   RunStats stats = FilterAtBits(

@@ -31,19 +31,13 @@ void Store(const ParameterSet& values) {
   WriteStoredParameters(values, "settings store " + RequireUserStorePath("settings").string());
 }
 
-// A store that exists but does not open (not a database, not a file, a
-// schema of another version): the library reads the defaults from it, and
-// the user should not take those for stored values.
+// A store that exists but does not open: the library reads the defaults
+// from it, and the user should not take those for stored values.
 void WarnIfUnreadable(const std::filesystem::path& store) {
-  std::error_code error;
-  if (!std::filesystem::exists(store, error)) return;
-  platform::RegistryKey key = nullptr;
-  const int32_t status = platform::OpenRegistryKey(
-      platform::CurrentUserRoot(), settings::kSettingsKeyPath, 0, platform::kKeyAllAccess, &key);
-  if (status == platform::kSuccess) platform::CloseRegistryKey(key);
-  if (status == platform::kSuccess || status == platform::kErrorFileNotFound) return;
-  Warn(store.string() + ": cannot read the settings store: " + DescribeRegistryStatus(status) +
-       "; the values shown are the defaults");
+  if (const std::optional<std::string> reason = UnreadableStoreReason()) {
+    Warn(store.string() + ": cannot read the settings store: " + *reason +
+         "; the values shown are the defaults");
+  }
 }
 
 }  // namespace

@@ -19,7 +19,10 @@ namespace sonquet::host {
 // store is read, never written, unless SaveToUserStore() is called.
 class RegistryOverlay {
  public:
-  explicit RegistryOverlay(const ParameterSet& overrides);
+  // A store that exists but cannot be read gives the defaults, with a
+  // warning naming the values used; not when `saving`, as the save then
+  // fails naming the store.
+  explicit RegistryOverlay(const ParameterSet& overrides, bool saving = false);
   ~RegistryOverlay();  // restores the environment; the run's store goes with it
   RegistryOverlay(const RegistryOverlay&) = delete;
   RegistryOverlay& operator=(const RegistryOverlay&) = delete;

@@ -15,7 +15,7 @@ std::string DescribeRegistryStatus(int32_t status) {
     case platform::kErrorStoreNotAFile:
       return "not a regular file (a device, pipe, socket or folder), so never opened";
     case platform::kErrorAccessDenied:
-      return "access denied";
+      return "unreadable: permission denied";
     case platform::kErrorFileNotFound:
       return "not found";
     case platform::kErrorOutOfMemory:

@@ -62,6 +62,18 @@ ParameterSet ReadStoredParameters() {
   return values;
 }
 
+std::optional<std::string> UnreadableStoreReason() {
+  std::error_code error;
+  const std::filesystem::path store = UserStorePath();
+  if (store.empty() || !std::filesystem::exists(store, error)) return std::nullopt;
+  platform::RegistryKey key = nullptr;
+  const int32_t status = platform::OpenRegistryKey(
+      platform::CurrentUserRoot(), settings::kSettingsKeyPath, 0, platform::kKeyAllAccess, &key);
+  if (status == platform::kSuccess) platform::CloseRegistryKey(key);
+  if (status == platform::kSuccess || status == platform::kErrorFileNotFound) return std::nullopt;
+  return DescribeRegistryStatus(status);
+}
+
 StagedParameters::StagedParameters(const ParameterSet& values, std::string storeName)
     : storeName_(std::move(storeName)) {
   StopWaitingOnInterruption();

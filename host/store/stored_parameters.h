@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "store/parameters.h"
@@ -23,6 +24,11 @@ std::filesystem::path RequireUserStorePath(const std::string& what);
 // store is not an empty one: a RuntimeFailure ("store busy"), or the
 // HostError of the signal that cut the wait short.
 ParameterSet ReadStoredParameters();
+
+// Why the current store, which exists, cannot be read (not a store of this
+// version, damaged, unreadable, not a regular file): the library then reads
+// the defaults from it. Nothing when it reads or is missing.
+std::optional<std::string> UnreadableStoreReason();
 
 // The given values written into the current store in one transaction,
 // which holds the store's write lock until Commit keeps the values or

@@ -154,7 +154,10 @@ class Connection {
     const int code =
         sqlite3_open_v2(SqliteFileName(filePath).c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     tCheckedMainFile = nullptr;
-    if (code != SQLITE_OK) return StatusFromSqlite(code);
+    // A file the user may not read is not one that cannot be written.
+    if (code != SQLITE_OK) {
+      return sqlite3_system_errno(db_) == EACCES ? kErrorAccessDenied : StatusFromSqlite(code);
+    }
     return WaitWhenLocked();
   }
 

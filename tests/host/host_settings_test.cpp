@@ -13,10 +13,13 @@
 #include <chrono>
 #include <csignal>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -381,14 +384,28 @@ TEST_F(HostSettingsCommand, ShowsAQBelowTheFloorAsTheQItDesigns) {
 
 // A store that exists but cannot be read is not shown as if it held the
 // defaults: the values shown are the defaults, and the run says why.
+// settings and process alike: the defaults read from such a store are not
+// the user's, and a run at them (+15 dB where the user stored a cut) must
+// not pass for one at the stored values.
 TEST_F(HostSettingsCommand, WarnsWhenTheStoreCannotBeRead) {
   struct Case {
     const char* what;
     std::function<void(const std::filesystem::path&)> spoil;
+    const char* says;
   };
   const Case cases[] = {
-      {"not a database", [](const auto& path) { std::ofstream(path) << "not a settings store"; }},
-      {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+      {"not a database", [](const auto& path) { std::ofstream(path) << "not a settings store"; },
+       "damaged"},
+      {"random bytes",
+       [](const auto& path) {
+         std::mt19937 random(3);
+         std::string bytes(8192, '\0');
+         for (char& byte : bytes) byte = static_cast<char>(random());
+         std::ofstream(path, std::ios::binary) << bytes;
+       },
+       "damaged"},
+      {"a folder", [](const auto& path) { std::filesystem::create_directory(path); },
+       "not a regular file"},
       {"another schema",
        [](const auto& path) {
          ASSERT_EQ(settings::WriteSetting(u"gain", 3), 0);
@@ -396,23 +413,46 @@ TEST_F(HostSettingsCommand, WarnsWhenTheStoreCannotBeRead) {
          std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
          file.seekp(63);
          file.put('\x02');
-       }},
+       },
+       "of this version"},
+      {"unreadable",
+       [](const auto& path) {
+         ASSERT_EQ(settings::WriteSetting(u"gain", -20), 0);
+         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+       },
+       "unreadable"},
   };
+  WriteClip("in.wav");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.says == std::string("unreadable") && ::geteuid() == 0) {
+      std::printf("skipped the unreadable store: root reads any file\n");
+      continue;
+    }
     std::filesystem::remove_all(store());
     c.spoil(store());
 
-    const HostRun run = Run({"settings"});
+    const HostRun shown = Run({"settings"});
+    const HostRun run =
+        Run({"process", At("in.wav"), At("out.wav"), "--quiet", "--frequency", "100"});
+    ::chmod(store().c_str(), 0600);
 
+    EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+    EXPECT_NE(shown.out.find("15 dB (default)"), std::string::npos) << shown.out;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    const std::vector<std::string> errors = Lines(run.err);
-    ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_EQ(errors[0].rfind("sonquet-host: warning: " + store().string() + ": ", 0), 0u)
-        << errors[0];
-    EXPECT_NE(errors[0].find("cannot read"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("defaults"), std::string::npos) << errors[0];
-    EXPECT_NE(run.out.find("15 dB (default)"), std::string::npos) << run.out;
+    for (const HostRun* result : {&shown, &run}) {
+      const std::vector<std::string> errors = Lines(result->err);
+      ASSERT_EQ(errors.size(), 1u) << result->err;
+      EXPECT_EQ(errors[0].rfind("sonquet-host: warning: " + store().string() + ": ", 0), 0u)
+          << errors[0];
+      EXPECT_NE(errors[0].find("cannot read"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("defaults"), std::string::npos) << errors[0];
+    }
+    // The values the run used: the option's, and the defaults for the rest.
+    const std::string warning = Lines(run.err).empty() ? "" : Lines(run.err)[0];
+    EXPECT_NE(warning.find("frequency 100 Hz"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("gain 15 dB"), std::string::npos) << warning;
   }
 }
 
