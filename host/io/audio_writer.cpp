@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -60,10 +61,25 @@ sf_count_t WriteAll(OutputSink& sink, const char* bytes, sf_count_t count) {
   return done;
 }
 
+// Enough for libsndfile's RF64 header up to its data chunk.
+constexpr sf_count_t kStartBytes = 512;
+
+// Kept so the header can be mended without reading OUT back: standard
+// output may be open for writing only.
+void KeepStart(OutputSink& sink, const char* bytes, sf_count_t count) {
+  const sf_count_t at = ::lseek(sink.fd, 0, SEEK_CUR);
+  if (at < 0 || at >= kStartBytes) return;
+  const auto kept = static_cast<size_t>(std::min(count, kStartBytes - at));
+  const auto offset = static_cast<size_t>(at);
+  if (sink.start.size() < offset + kept) sink.start.resize(offset + kept);
+  sink.start.replace(offset, kept, bytes, kept);
+}
+
 sf_count_t SinkWrite(const void* buffer, sf_count_t count, void* data) {
   OutputSink& sink = Sink(data);
   const auto* bytes = static_cast<const char*>(buffer);
   sf_count_t done = 0;
+  if (!sink.direct) KeepStart(sink, bytes, count);
   if (sink.header.empty()) {
     done = WriteAll(sink, bytes, count);
   } else {
@@ -155,6 +171,30 @@ std::string StreamHeader(const OutputType& type, OutputEncoding encoding, int32_
   return bytes;
 }
 
+// The most a RIFF header's 32-bit sizes state: short of the all-ones values
+// readers take for "unknown". SONQUET_HOST_TEST_RIFF_LIMIT lowers it: a
+// test seam, so tests reach RF64 without writing 4 GiB.
+uint64_t RiffLimit() {
+  constexpr uint64_t kRiffLimit = 0xFFFFFFEF;
+  const char* text = std::getenv("SONQUET_HOST_TEST_RIFF_LIMIT");
+  if (text == nullptr || *text == '\0') return kRiffLimit;
+  char* end = nullptr;
+  const unsigned long long limit = std::strtoull(text, &end, 10);
+  return *end == '\0' ? std::min<uint64_t>(limit, kRiffLimit) : kRiffLimit;
+}
+
+uint64_t Little(const std::string& bytes, size_t at, int size) {
+  uint64_t value = 0;
+  for (int i = size; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  }
+  return value;
+}
+
+void PutLittleAt(std::string& bytes, size_t at, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
 int StreamSampleFormat(const OutputType& type, OutputEncoding encoding) {
   const int endian = type.name == "au" ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
   const int raw = FormatFor(*OutputTypeNamed("raw"), encoding);
@@ -180,6 +220,10 @@ AudioWriter::AudioWriter(const std::filesystem::path& destination, const OutputT
   info.samplerate = writtenSampleRate_;
   info.channels = channels;
   info.format = FormatFor(type, encoding);
+  // RF64 holds any size; a small file is made plain WAV when closed.
+  if (IsWav() && !target_.direct()) {
+    info.format = (info.format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+  }
   if (sf_format_check(&info) == SF_FALSE) {
     throw RuntimeFailure(name + ": this file type cannot hold " + std::to_string(channels) +
                          " channels at " + std::to_string(sampleRate) + " Hz");
@@ -321,6 +365,7 @@ void AudioWriter::Commit() {
     throw RuntimeFailure(target_.destination().string() + ": cannot finish the file: " +
                          sf_error_number(closeStatus));
   }
+  if (IsWav() && !sink_.direct) FitRiffWhenSmall();
   // With no audio some types give no file that anything reads back, so none
   // is made.
   if (frames_ == 0 && !type_.canBeEmpty) {
@@ -329,6 +374,46 @@ void AudioWriter::Commit() {
                          std::string(type_.name) + " cannot be empty; nothing written");
   }
   target_.Commit();
+}
+
+// libsndfile's RF64 header: "RF64", all ones, "WAVE", a ds64 chunk of 28
+// bytes (the RIFF, data and frame counts in 64 bits, an empty table), then
+// the other chunks up to "data" with all ones as its size. When both sizes
+// fit, the ds64 chunk becomes JUNK of the same size and the sizes move into
+// the RIFF and data headers, which any WAV reader takes.
+void AudioWriter::FitRiffWhenSmall() {
+  std::string head = sink_.start;
+  constexpr size_t kDs64End = 48;
+  if (head.size() < kDs64End || head.compare(0, 4, "RF64") != 0 ||
+      head.compare(12, 4, "ds64") != 0 || Little(head, 16, 4) != 28) {
+    throw RuntimeFailure(target_.destination().string() +
+                         ": cannot finish the file: unexpected RF64 header");
+  }
+  const uint64_t riffBytes = Little(head, 20, 8);
+  const uint64_t dataBytes = Little(head, 28, 8);
+  if (riffBytes > RiffLimit()) return;
+  size_t at = kDs64End;
+  while (at + 8 <= head.size() && head.compare(at, 4, "data") != 0) {
+    at += 8 + static_cast<size_t>(Little(head, at + 4, 4));
+  }
+  if (at + 8 > head.size()) {
+    throw RuntimeFailure(target_.destination().string() +
+                         ": cannot finish the file: no data chunk in the RF64 header");
+  }
+  head.replace(0, 4, "RIFF");
+  PutLittleAt(head, 4, riffBytes, 4);
+  head.replace(12, 4, "JUNK");
+  std::fill(head.begin() + 20, head.begin() + kDs64End, '\0');
+  PutLittleAt(head, at + 4, dataBytes, 4);
+  head.resize(at + 8);
+  const sf_count_t wrote =
+      ::lseek(sink_.fd, 0, SEEK_SET) == 0
+          ? WriteAll(sink_, head.data(), static_cast<sf_count_t>(head.size()))
+          : -1;
+  if (wrote != static_cast<sf_count_t>(head.size())) {
+    if (sink_.error == 0) sink_.error = errno != 0 ? errno : EIO;
+    ThrowWriteFailure("cannot finish the file");
+  }
 }
 
 }  // namespace sonquet::host

@@ -22,6 +22,7 @@ struct OutputSink {
   sf_count_t position = 0;  // bytes written, when direct
   int error = 0;            // errno of the first failed write
   std::string header;       // a stream's header, not yet written
+  std::string start;        // the file's first bytes as last written, when not direct
 };
 
 // Encodes 16-bit samples, or the 24-bit path's, into OUT (see OutputTarget
@@ -61,6 +62,10 @@ class AudioWriter {
   bool EncodeFloat(const float* samples, int64_t frames);
   bool Encode24(const int32_t* samples, int64_t frames);
   void CheckEncoded(bool encoded);
+  // A WAV file is written as RF64, and made plain RIFF once closed if its
+  // sizes fit a RIFF header.
+  void FitRiffWhenSmall();
+  bool IsWav() const { return type_.name == "wav"; }
 
   // Checked before the target is opened, so declared before it.
   const OutputType& type_;

@@ -151,7 +151,13 @@ OutputTarget::OutputTarget(const std::filesystem::path& destination, bool force)
   const std::string name = destination.string();
   if (IsStandardOutput(destination)) {
     fd_ = STDOUT_FILENO;
-    direct_ = true;
+    // Redirected to a regular file from its start, standard output can be
+    // sought back to finish the header, as a named OUT is, in place.
+    struct stat info {};
+    const int flags = ::fcntl(fd_, F_GETFL);
+    inPlace_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
+               (flags & O_APPEND) == 0 && ::lseek(fd_, 0, SEEK_CUR) == 0;
+    direct_ = !inPlace_;
     return;
   }
   final_ = FollowLinks(destination);
@@ -241,7 +247,7 @@ std::filesystem::path OutputTarget::TemporaryName(const std::string& letters) co
 void OutputTarget::Commit() {
   // The last moment a signal can still leave OUT as it was.
   StopIfInterrupted();
-  if (direct_) {
+  if (direct_ || inPlace_) {
     committed_ = true;
     return;
   }

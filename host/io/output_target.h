@@ -7,7 +7,9 @@
 // temporary name in its folder and renamed over it only when complete, so a
 // failed run leaves it as it was; an existing file is replaced with flushes
 // around the rename, so a power cut cannot leave it empty either. Standard output ("-"), character devices
-// and FIFOs cannot be replaced that way and are written directly, in order.
+// and FIFOs cannot be replaced that way and are written directly, in order,
+// except standard output redirected to a regular file, which is written in
+// place and sought back to finish the header.
 
 namespace sonquet::host {
 
@@ -40,6 +42,7 @@ class OutputTarget {
   int fd_ = -1;
   int holder_ = -1;  // holds the writer's lock until the rename (hidden_temporaries.h)
   bool direct_ = false;
+  bool inPlace_ = false;  // standard output, a regular file: written and sought there
   bool committed_ = false;
 };
 

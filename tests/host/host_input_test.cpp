@@ -113,8 +113,9 @@ Expected WriteTruncatedWav(const std::filesystem::path& path) {
   host::AudioData whole = Stereo44k(host::GenerateSignal(host::SignalKind::kDemo, options));
   host::WriteAudioFile(path, whole);
   constexpr int64_t kFramesKept = 44094;
-  constexpr int64_t kHeaderBytes = 44;
-  EXPECT_EQ(::truncate(path.c_str(), kHeaderBytes + kFramesKept * 4), 0);
+  const int64_t headerBytes =
+      static_cast<int64_t>(std::filesystem::file_size(path)) - 2 * 44100 * 4;
+  EXPECT_EQ(::truncate(path.c_str(), headerBytes + kFramesKept * 4), 0);
   whole.samples.resize(kFramesKept * 2);
   return {whole, {"in.wav", "premature end of file", "88200 frames", "44094"}, {}};
 }

@@ -367,9 +367,14 @@ TEST_F(HostStandardStreams, InterruptionStopsAWaitForStandardInput) {
 
 TEST_F(HostStandardStreams, RefusesATypeThatMustSeekOnAStream) {
   WriteClip("in.wav");
-  const HostRun run = Run({"process", At("in.wav"), "-", "--output-type", "flac"});
+  const std::filesystem::path fifo = work() / "out.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Read and write, so the host's open does not wait for a reader.
+  const int drain = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(drain, 0);
+  const HostRun run = Run({"process", At("in.wav"), fifo.string(), "--output-type", "flac"});
+  ::close(drain);
   EXPECT_EQ(run.exitStatus, 2) << run.err;
-  EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("--output-type"), std::string::npos) << run.err;
 }
 

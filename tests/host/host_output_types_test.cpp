@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "scoped_environment.h"
 
 namespace sonquet::test {
 namespace {
@@ -466,6 +467,102 @@ TEST_F(HostOutputPipes, DevStdoutIsStandardOutput) {
                                       "cat >" + Quoted(captured.string()));
   ASSERT_EQ(generated.host.exitStatus, 0) << generated.host.err;
   EXPECT_EQ(ReadWithLibsndfile(captured).frames(), 441);
+}
+
+uint64_t LittleAt(const std::string& bytes, size_t at, int size) {
+  uint64_t value = 0;
+  for (int i = size; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  }
+  return value;
+}
+
+// The size a RIFF or RF64 data chunk states (RF64's from its ds64 chunk).
+uint64_t StatedDataBytes(const std::string& file) {
+  const bool rf64 = file.compare(0, 4, "RF64") == 0;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const uint64_t size = LittleAt(file, at + 4, 4);
+    if (file.compare(at, 4, "data") == 0) return rf64 ? LittleAt(file, 28, 8) : size;
+    at += 8 + static_cast<size_t>(size + (size & 1));
+  }
+  return 0;
+}
+
+// What sox reads of a file: its frames, and anything it warns of.
+struct SoxInfo {
+  int64_t frames = -1;
+  std::string warnings;
+};
+SoxInfo ReadWithSox(const std::filesystem::path& file) {
+  const std::string out = file.string() + ".sox.out";
+  const std::string err = file.string() + ".sox.err";
+  SoxInfo info;
+  if (std::system(("sox --i -s " + Quoted(file.string()) + " >" + Quoted(out) + " 2>" +
+                   Quoted(err))
+                      .c_str()) == 0) {
+    info.frames = std::atoll(FileText(out).c_str());
+  }
+  info.warnings = FileText(err);
+  return info;
+}
+
+// A WAV output states its sizes in a RIFF header while they fit one, and
+// becomes RF64 beyond; SONQUET_HOST_TEST_RIFF_LIMIT stands in for 4 GiB.
+// Standard output redirected to a file is finished as a named OUT is.
+TEST_F(HostOutputPipes, WavBecomesRf64PastWhatARiffHeaderStates) {
+  ASSERT_TRUE(HasTool("sox")) << "sox is missing: scripts/install-packages.sh installs it";
+  ASSERT_TRUE(HasTool("ffmpeg")) << "ffmpeg is missing: scripts/install-packages.sh installs it";
+  struct Case {
+    const char* limit;  // null: the real one
+    const char* magic;
+  };
+  for (const Case& row : {Case{nullptr, "RIFF"}, Case{"1000", "RF64"}}) {
+    const ScopedEnvironment limit("SONQUET_HOST_TEST_RIFF_LIMIT", row.limit);
+    for (const bool toStandardOutput : {false, true}) {
+      SCOPED_TRACE(std::string(row.magic) + (toStandardOutput ? " on standard output" : " file"));
+      const std::filesystem::path out = work() / (std::string(row.magic) + ".wav");
+      const HostRun run = Run({"process", At("in.wav"), toStandardOutput ? "-" : out.string(),
+                               "--quiet"});
+      ASSERT_EQ(run.exitStatus, 0) << run.err;
+      if (toStandardOutput) std::ofstream(out, std::ios::binary) << run.out;
+      const std::string bytes = FileText(out);
+      EXPECT_EQ(bytes.substr(0, 4), row.magic);
+      const uint64_t riffBytes =
+          std::string(row.magic) == "RF64" ? LittleAt(bytes, 20, 8) : LittleAt(bytes, 4, 4);
+      EXPECT_EQ(riffBytes, bytes.size() - 8);
+      EXPECT_EQ(StatedDataBytes(bytes), result_.samples.size() * 2);
+      EXPECT_EQ(ReadWithLibsndfile(out).samples, result_.samples);
+      EXPECT_EQ(ReadWithFfmpeg(out, true).samples, result_.samples);
+      const SoxInfo sox = ReadWithSox(out);
+      EXPECT_EQ(sox.frames, result_.frames());
+      EXPECT_EQ(sox.warnings, "");
+    }
+  }
+}
+
+// Types that must seek back are written to standard output when it is a
+// file, finished as they would be under a name; a pipe still refuses them.
+TEST_F(HostOutputPipes, StandardOutputToAFileTakesEveryLosslessType) {
+  for (const char* type : {"wav", "au", "flac", "w64", "aiff", "caf"}) {
+    SCOPED_TRACE(type);
+    const HostRun run = Run({"process", At("in.wav"), "-", "--quiet", "--output-type", type});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::filesystem::path out = work() / (std::string("out.") + type);
+    std::ofstream(out, std::ios::binary) << run.out;
+    EXPECT_EQ(ReadWithLibsndfile(out).samples, result_.samples);
+    if (HasTool("sox") && std::string(type) != "caf") {
+      const SoxInfo sox = ReadWithSox(out);
+      EXPECT_EQ(sox.frames, result_.frames());
+      // sox notes libsndfile's 24-byte AU header, named OUT or not.
+      if (std::string(type) != "au") {
+        EXPECT_EQ(sox.warnings, "");
+      }
+    }
+  }
+  const PipedRun piped = RunPiped({"process", At("in.wav"), "-", "--output-type", "flac"},
+                                  "cat >/dev/null");
+  EXPECT_EQ(piped.host.exitStatus, 2) << piped.host.err;
+  EXPECT_NE(piped.host.err.find("--output-type"), std::string::npos) << piped.host.err;
 }
 
 }  // namespace
