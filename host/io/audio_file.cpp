@@ -80,6 +80,14 @@ AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
     patched_ = std::make_unique<HeaderPatchedFile>(fd, *sizeOffset,
                                                    HeaderPatchedFile::Patch{0xFF, 0xFF, 0xFF, 0xFF});
     file_ = patched_->Open(&sfInfo);
+  } else if (const std::optional<CafSizePatch> caf = OverstatedCafSize(fd)) {
+    // libsndfile refuses a cut CAF; stated as what it holds, it reads that.
+    HeaderPatchedFile::Patch bytes(8);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<unsigned char>(caf->size >> (8 * (7 - i)));
+    }
+    patched_ = std::make_unique<HeaderPatchedFile>(fd, caf->offset, bytes);
+    file_ = patched_->Open(&sfInfo);
   } else {
     file_ = sf_open_fd(fd, SFM_READ, &sfInfo, SF_TRUE);
     // libsndfile does not close the descriptor when the open fails.
@@ -93,13 +101,38 @@ AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
     file_ = nullptr;
     throw RuntimeFailure(Name(path) + ": unsupported audio file: no channels or no sample rate");
   }
+  int ownFd = fd;
+  if (const std::optional<int64_t> dataAt = UnstatedDataOffset(fd, sfInfo); dataAt && !patched_) {
+    // Read to the end of the file as raw samples of the same encoding.
+    ownFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (ownFd >= 0) {
+      const SF_INFO stated = sfInfo;
+      sf_close(std::exchange(file_, nullptr));
+      patched_ = std::make_unique<HeaderPatchedFile>(ownFd, *dataAt);
+      char magic[4] = {};
+      const bool bigEndian = ::pread(ownFd, magic, 4, 0) == 4 && std::memcmp(magic, "RIFX", 4) == 0;
+      SF_INFO raw{};
+      raw.samplerate = sfInfo.samplerate;
+      raw.channels = sfInfo.channels;
+      raw.format = SF_FORMAT_RAW | (sfInfo.format & SF_FORMAT_SUBMASK) |
+                   (bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+      file_ = patched_->Open(&raw);
+      if (file_ == nullptr) {
+        throw RuntimeFailure(Name(path) + ": not a readable audio file: " + sf_strerror(nullptr));
+      }
+      sfInfo = stated;
+      sfInfo.frames = raw.frames;
+    } else {
+      ownFd = fd;
+    }
+  }
   // Ogg and Opus streams without their end report the largest count.
   format_.frames = sfInfo.frames > 0 && sfInfo.frames < SF_COUNT_MAX ? sfInfo.frames : 0;
   format_.sampleRate = sfInfo.samplerate;
   format_.channels = sfInfo.channels;
   format_.resolution = ResolutionOf(sfInfo.format & SF_FORMAT_SUBMASK);
   // The descriptor is libsndfile's now, but pread leaves its position be.
-  stated_ = ReadStatedLength(fd, sfInfo);
+  stated_ = ReadStatedLength(ownFd, sfInfo);
 }
 
 AudioReader::~AudioReader() {
@@ -117,7 +150,7 @@ int64_t AudioReader::ReadConverted(Sample* samples, int64_t frames, Convert conv
     const sf_count_t piece =
         sf_readf_double(file_, floatBuffer_.data(), std::min(pieceFrames, frames - got));
     if (piece <= 0) {
-      if (piece < 0) got = piece;
+      if (piece < 0 && got == 0) got = piece;
       break;
     }
     Sample* out = samples + got * format_.channels;
@@ -133,11 +166,22 @@ int64_t AudioReader::ReadConverted(Sample* samples, int64_t frames, Convert conv
 // floors integers, a -1/2 LSB bias that a filter's DC gain multiplies, and
 // scales floats by the file's peak or not at all.
 int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
+  if (broken_) return 0;
   const sf_count_t got = format_.resolution != SampleResolution::kSixteenOrLess
                              ? ReadConverted(samples, frames, adapters::Pcm16FromFloat)
                              : sf_readf_short(file_, samples, frames);
+  return Counted(got);
+}
+
+// A stream that stops decoding part way (a cut FLAC) ends there: what came
+// before is processed, as sox and ffmpeg do, and ShortfallWarning tells.
+int64_t AudioReader::Counted(int64_t got) {
   if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
-    throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
+    if (framesRead_ + std::max<int64_t>(got, 0) == 0) {
+      throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
+    }
+    broken_ = true;
+    got = std::max<int64_t>(got, 0);
   }
   framesRead_ += got;
   return got;
@@ -146,14 +190,11 @@ int64_t AudioReader::Read(int16_t* samples, int64_t frames) {
 // Every width as doubles: libsndfile scales integers by a power of two,
 // exactly, so one rounding serves them all.
 int64_t AudioReader::Read(int32_t* samples, int64_t frames) {
+  if (broken_) return 0;
   const int64_t got =
       headroom_ ? ReadConverted(samples, frames, adapters::Pcm24FromRealWithHeadroom<double>)
                 : ReadConverted(samples, frames, adapters::Pcm24FromFloat);
-  if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
-    throw RuntimeFailure(Name(path_) + ": cannot decode: " + sf_strerror(file_));
-  }
-  framesRead_ += got;
-  return got;
+  return Counted(got);
 }
 
 std::string AudioReader::ShortfallWarning() const {
@@ -163,7 +204,11 @@ std::string AudioReader::ShortfallWarning() const {
     return prefix + "the stream stops before its last page, after " +
            std::to_string(framesRead_) + " frames" + suffix;
   }
-  if (framesRead_ >= stated_.frames) return {};
+  if (framesRead_ >= stated_.frames) {
+    if (!broken_) return {};
+    return prefix + "the stream cannot be decoded after " + std::to_string(framesRead_) +
+           " frames" + suffix;
+  }
   return prefix + "the header promises " + std::to_string(stated_.frames) +
          " frames, the file holds " + std::to_string(framesRead_) + suffix;
 }

@@ -54,8 +54,9 @@ class AudioReader {
   int64_t Read(int16_t* samples, int64_t frames);
   int64_t Read(int32_t* samples, int64_t frames);
   // Once read to the end: a warning (for Warn) when the file holds less
-  // than its header promised (naming both frame counts) or an Ogg stream
-  // stops before its last page; otherwise empty.
+  // than its header promised (naming both frame counts), an Ogg stream
+  // stops before its last page or a stream stops decoding part way;
+  // otherwise empty.
   std::string ShortfallWarning() const;
 
  private:
@@ -69,8 +70,12 @@ class AudioReader {
   // Converts what sf_readf_double gave, in pieces of floatBuffer_'s size.
   template <typename Sample, typename Convert>
   int64_t ReadConverted(Sample* samples, int64_t frames, Convert convert);
+  // Counts what a read gave; a decoding error after some frames ends the
+  // stream instead of the run.
+  int64_t Counted(int64_t got);
   StatedLength stated_;
   int64_t framesRead_ = 0;
+  bool broken_ = false;  // stopped decoding part way
 };
 
 // True when both names reach the same file (hard links and symlinks too).

@@ -11,6 +11,9 @@ namespace sonquet::host {
 HeaderPatchedFile::HeaderPatchedFile(int fd, int64_t offset, const Patch& bytes)
     : fd_(fd), offset_(offset), bytes_(bytes) {}
 
+HeaderPatchedFile::HeaderPatchedFile(int fd, int64_t start)
+    : fd_(fd), offset_(0), start_(start) {}
+
 HeaderPatchedFile::~HeaderPatchedFile() { ::close(fd_); }
 
 SNDFILE* HeaderPatchedFile::Open(SF_INFO* info) {
@@ -19,9 +22,10 @@ SNDFILE* HeaderPatchedFile::Open(SF_INFO* info) {
 }
 
 sf_count_t HeaderPatchedFile::Length(void* self) {
+  const auto& file = *static_cast<HeaderPatchedFile*>(self);
   struct stat info {};
-  if (::fstat(static_cast<HeaderPatchedFile*>(self)->fd_, &info) != 0) return -1;
-  return info.st_size;
+  if (::fstat(file.fd_, &info) != 0) return -1;
+  return std::max<sf_count_t>(0, info.st_size - file.start_);
 }
 
 sf_count_t HeaderPatchedFile::Seek(sf_count_t offset, int whence, void* self) {
@@ -40,16 +44,17 @@ sf_count_t HeaderPatchedFile::Read(void* buffer, sf_count_t count, void* self) {
   sf_count_t done = 0;
   while (done < count) {
     const ssize_t got = ::pread(file.fd_, bytes + done, static_cast<size_t>(count - done),
-                                static_cast<off_t>(file.position_ + done));
+                                static_cast<off_t>(file.start_ + file.position_ + done));
     if (got <= 0) break;
     done += got;
   }
   // The patch, where it overlaps what was read.
   const int64_t patchEnd = file.offset_ + static_cast<int64_t>(file.bytes_.size());
-  const int64_t from = std::max(file.offset_, file.position_);
-  const int64_t to = std::min(patchEnd, file.position_ + done);
+  const int64_t position = file.start_ + file.position_;
+  const int64_t from = std::max(file.offset_, position);
+  const int64_t to = std::min(patchEnd, position + done);
   for (int64_t at = from; at < to; ++at) {
-    bytes[at - file.position_] = file.bytes_[static_cast<size_t>(at - file.offset_)];
+    bytes[at - position] = file.bytes_[static_cast<size_t>(at - file.offset_)];
   }
   file.position_ += done;
   return done;

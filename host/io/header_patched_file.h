@@ -1,20 +1,23 @@
 #pragma once
 #include <sndfile.h>
 
-#include <array>
+#include <vector>
 #include <cstdint>
 
 namespace sonquet::host {
 
-// A file open for reading, shown to libsndfile with four bytes at one offset
+// A file open for reading, shown to libsndfile with a few bytes at one offset
 // replaced: how a header field libsndfile misreads is mended. The file
 // itself is never written.
 class HeaderPatchedFile {
  public:
-  using Patch = std::array<unsigned char, 4>;
+  using Patch = std::vector<unsigned char>;
 
   // Takes `fd` over: it is closed with this object.
   HeaderPatchedFile(int fd, int64_t offset, const Patch& bytes);
+  // The file from `start` on, unpatched: a header's samples alone, read as
+  // raw ones.
+  HeaderPatchedFile(int fd, int64_t start);
   ~HeaderPatchedFile();
   HeaderPatchedFile(const HeaderPatchedFile&) = delete;
   HeaderPatchedFile& operator=(const HeaderPatchedFile&) = delete;
@@ -33,7 +36,8 @@ class HeaderPatchedFile {
   int fd_;
   int64_t offset_;
   Patch bytes_;
-  int64_t position_ = 0;
+  int64_t position_ = 0;  // from start_
+  int64_t start_ = 0;
 };
 
 }  // namespace sonquet::host

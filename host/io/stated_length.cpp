@@ -146,6 +146,35 @@ int64_t AiffFrames(int fd, const SF_INFO& info) {
   return 0;
 }
 
+// CAF: chunks of 64-bit big-endian sizes after an 8-byte file header; the
+// data chunk opens with a 4-byte edit count, and -1 is "up to the end".
+struct CafData {
+  int64_t sizeAt = 0;  // where the chunk's size is
+  uint64_t size = 0;
+};
+
+std::optional<CafData> FindCafData(int fd) {
+  if (!Is(ReadAt(fd, 0, 4), 0, "caff")) return std::nullopt;
+  int64_t at = 8;
+  for (int chunk = 0; chunk < kMostChunks; ++chunk) {
+    const Bytes header = ReadAt(fd, at, 12);
+    if (header.size() < 12) return std::nullopt;
+    const uint64_t size = Number(header, 4, 8, true);
+    if (Is(header, 0, "data")) return CafData{at + 4, size};
+    if (size > static_cast<uint64_t>(INT64_MAX / 2)) return std::nullopt;
+    at += 12 + static_cast<int64_t>(size);
+  }
+  return std::nullopt;
+}
+
+constexpr uint64_t kCafEditCountBytes = 4;
+
+int64_t CafFrames(int fd, const SF_INFO& info) {
+  const std::optional<CafData> data = FindCafData(fd);
+  if (!data || data->size < kCafEditCountBytes || data->size == UINT64_MAX) return 0;
+  return FramesIn(data->size - kCafEditCountBytes, info);
+}
+
 struct AuHeader {
   bool bigEndian = true;
   uint64_t dataOffset = 0;
@@ -231,6 +260,9 @@ StatedLength ReadStatedLength(int fd, const SF_INFO& info) {
     case SF_FORMAT_W64: stated.frames = Wave64Frames(fd, info); break;
     case SF_FORMAT_AIFF: stated.frames = AiffFrames(fd, info); break;
     case SF_FORMAT_AU: stated.frames = AuFrames(fd, info); break;
+    case SF_FORMAT_CAF: stated.frames = CafFrames(fd, info); break;
+    // STREAMINFO's total, which libsndfile reports; 0 when not known.
+    case SF_FORMAT_FLAC: stated.frames = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : 0; break;
     case SF_FORMAT_OGG: stated.endMissing = OggEndMissing(fd); break;
     case SF_FORMAT_MPEG:
       if (info.frames > 0 && info.frames < SF_COUNT_MAX && Mp3LengthTagged(fd)) {
@@ -240,6 +272,86 @@ StatedLength ReadStatedLength(int fd, const SF_INFO& info) {
     default: break;
   }
   return stated;
+}
+
+std::optional<int64_t> UnstatedDataOffset(int fd, const SF_INFO& info) {
+  if (BytesPerFrame(info) == 0) return std::nullopt;
+  const int64_t size = FileSize(fd);
+  int64_t dataAt = 0;
+  uint64_t marked = 0;  // the bytes libsndfile takes the mark for
+  switch (info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64: {
+      const Bytes head = ReadAt(fd, 0, 36);
+      const bool bigEndian = Is(head, 0, "RIFX");
+      const bool rf64 = Is(head, 0, "RF64");
+      if (!Is(head, 0, "RIFF") && !bigEndian && !rf64) return std::nullopt;
+      for (int64_t at = 12, chunk = 0; chunk < kMostChunks && dataAt == 0; ++chunk) {
+        const Bytes header = ReadAt(fd, at, 8);
+        if (header.size() < 8) return std::nullopt;
+        const uint64_t chunkSize = Number(header, 4, 4, bigEndian);
+        if (Is(header, 0, "data")) {
+          dataAt = at + 8;
+          marked = chunkSize;
+        }
+        at += 8 + static_cast<int64_t>(chunkSize + (chunkSize & 1));
+      }
+      if (dataAt == 0) return std::nullopt;
+      if (rf64 && marked == 0xFFFFFFFF && Is(head, 12, "ds64") && head.size() == 36) {
+        marked = Number(head, 28, 8, false);
+        if (marked != 0 && marked < 0xFFFFFFFFFFFFFFF0) return std::nullopt;
+      } else if (marked != 0 && marked < 0xFFFFFFF0 && marked != kSoxUnknownWavBytes) {
+        return std::nullopt;
+      }
+      break;
+    }
+    case SF_FORMAT_W64: {
+      constexpr unsigned char kDataGuid[16] = {'d',  'a',  't',  'a',  0xF3, 0xAC, 0xD3, 0x11,
+                                               0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+      constexpr int64_t kHeadBytes = 24;
+      if (!Is(ReadAt(fd, 0, 4), 0, "riff")) return std::nullopt;
+      for (int64_t at = 40, chunk = 0; chunk < kMostChunks; ++chunk) {
+        const Bytes header = ReadAt(fd, at, kHeadBytes);
+        if (header.size() < kHeadBytes) return std::nullopt;
+        const uint64_t chunkSize = Number(header, 16, 8, false);
+        if (std::memcmp(header.data(), kDataGuid, sizeof kDataGuid) == 0) {
+          if (chunkSize > kHeadBytes && chunkSize <= static_cast<uint64_t>(INT64_MAX / 2)) {
+            return std::nullopt;
+          }
+          dataAt = at + kHeadBytes;
+          marked = chunkSize > kHeadBytes ? chunkSize - kHeadBytes : 0;
+          break;
+        }
+        if (chunkSize < kHeadBytes || chunkSize > static_cast<uint64_t>(INT64_MAX / 2)) {
+          return std::nullopt;
+        }
+        at += static_cast<int64_t>((chunkSize + 7) & ~uint64_t{7});
+      }
+      if (dataAt == 0) return std::nullopt;
+      break;
+    }
+    default: return std::nullopt;
+  }
+  if (size <= dataAt || static_cast<uint64_t>(size - dataAt) <= marked) return std::nullopt;
+  return dataAt;
+}
+
+std::optional<CafSizePatch> OverstatedCafSize(int fd) {
+  const std::optional<CafData> data = FindCafData(fd);
+  if (!data || data->size == UINT64_MAX || data->size < kCafEditCountBytes) return std::nullopt;
+  const auto size = static_cast<uint64_t>(FileSize(fd));
+  const auto payloadAt = static_cast<uint64_t>(data->sizeAt + 8);
+  if (payloadAt + kCafEditCountBytes > size || data->size <= size - payloadAt) return std::nullopt;
+  uint64_t held = size - payloadAt - kCafEditCountBytes;
+  // Whole frames, where a frame's size is known from the claim's own unit.
+  const Bytes desc = ReadAt(fd, 8, 44);
+  if (Is(desc, 0, "desc") && desc.size() == 44) {
+    const uint64_t bytesPerPacket = Number(desc, 12 + 16, 4, true);
+    const uint64_t framesPerPacket = Number(desc, 12 + 20, 4, true);
+    if (bytesPerPacket > 0 && framesPerPacket == 1) held -= held % bytesPerPacket;
+  }
+  return CafSizePatch{data->sizeAt, held + kCafEditCountBytes};
 }
 
 std::optional<int64_t> OverstatedAuSizeOffset(int fd) {

@@ -20,6 +20,21 @@ struct StatedLength {
 // only when a length tag gives it).
 StatedLength ReadStatedLength(int fd, const SF_INFO& info);
 
+// Where the samples of a WAV, RF64 or Wave64 file start when its header
+// marks their length unknown (as a writer to a pipe leaves it) and the file
+// holds more than that mark would say: libsndfile takes the mark for a
+// length, and reads an all-ones WAV only to 4 GiB.
+std::optional<int64_t> UnstatedDataOffset(int fd, const SF_INFO& info);
+
+// A CAF data chunk's size field (its offset, and the size that holds the
+// whole frames present) when it claims more than the file holds: libsndfile
+// refuses such a file outright.
+struct CafSizePatch {
+  int64_t offset = 0;
+  uint64_t size = 0;
+};
+std::optional<CafSizePatch> OverstatedCafSize(int fd);
+
 // The offset of an AU header's data size when it claims more bytes than the
 // file holds: libsndfile reads a claim beyond 2 GiB as no audio at all, and
 // one of "unknown" (all ones) as "up to the end of the file".

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -231,6 +232,12 @@ const Container kContainers[] = {
     {"Ogg", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, nullptr},
     {"Opus", "opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, nullptr},
     {"Mp3", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, nullptr},
+    // STREAMINFO's length is in samples: the frame count of no fixed size.
+    {"Flac16", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, nullptr},
+    {"Flac24", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, nullptr},
+    // The size counts a 4-byte edit count as well.
+    {"Caf", "caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16,
+     [](const std::string& b) { return LengthField{After(b, "data", 4), 8, true, 1}; }},
 };
 
 std::vector<std::string> Shortfall(const std::string& file, int64_t promised, int64_t held) {
@@ -266,6 +273,9 @@ Expected WriteCut(const Container& type, const std::filesystem::path& path) {
   EXPECT_LT(decoded.format.frames, kDamagedFrames);
   if (type.format == (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)) {
     return {decoded, Shortfall(name, kDamagedFrames, decoded.format.frames), "Xing stream size"};
+  }
+  if ((type.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+    return {decoded, Shortfall(name, kDamagedFrames, decoded.format.frames), {}};
   }
   return {decoded,
           {name, "premature end of file", "last page",
@@ -350,6 +360,9 @@ std::vector<InputCase> InputCases() {
       {"AiffStreamedBySox", kContainers[2], 0x7F000000 / kBlockAlign},
       {"AuOfUnknownLength", kContainers[3], 0xFFFFFFFF},
       {"W64OfUnknownLength", kContainers[4], UINT64_MAX},
+      {"WavOfZeroLength", kContainers[0], 0},
+      {"Rf64OfUnknownLength", kContainers[1], 0},
+      {"W64OfZeroLength", kContainers[4], 0},
   };
   for (const auto& unknown : kUnknownLengths) {
     rows.push_back({unknown.name, std::string("in.") + unknown.type.extension,
@@ -409,6 +422,48 @@ TEST_P(HostInput, ProcessesAsTheSixteenBitFileItStandsFor) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostInput, ::testing::ValuesIn(InputCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Past 4 GiB, a length marked unknown (as a writer to a pipe leaves it, and
+// so standard input brings it) is no 32-bit length: the samples run to the
+// end of the file. Sparse files: only the headers are written.
+using HostUnstatedLength = HostTest;
+
+TEST_F(HostUnstatedLength, ReadsPastFourGigabytesToTheEnd) {
+  constexpr int64_t kBeyond = (int64_t{1} << 32) + 1000 * kBlockAlign;
+  struct Case {
+    const char* name;
+    const Container& type;
+    uint64_t mark;
+  };
+  const Case cases[] = {
+      {"wav, all ones", kContainers[0], 0xFFFFFFFF},
+      {"wav, sox's mark", kContainers[0], 0x7FFFF000},
+      {"rf64, no size", kContainers[1], 0},
+      {"w64, all ones", kContainers[4], UINT64_MAX},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path path = work() / (std::string("big.") + row.type.extension);
+    const host::AudioData clip = DamagedClip();
+    WriteShorts(path, row.type.format, clip);
+    WriteNumber(path, row.type.lengthField(FileText(path)), row.mark);
+    if (row.type.extension == std::string("wav")) {
+      WriteNumber(path, {4, 4, false, 1}, row.mark);  // the RIFF size too
+    }
+    const int64_t dataStart =
+        static_cast<int64_t>(std::filesystem::file_size(path)) - kDamagedFrames * kBlockAlign;
+    ASSERT_EQ(::truncate(path.c_str(), dataStart + kBeyond), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    if (info.st_blocks * 512 > kBeyond / 2) {
+      std::filesystem::remove(path);
+      GTEST_SKIP() << "the file system here keeps no sparse files";
+    }
+    const host::AudioReader reader(path);
+    EXPECT_EQ(reader.format().frames, kBeyond / kBlockAlign);
+    std::filesystem::remove(path);
+  }
+}
 
 // Buffers sized by the input's channels and --block stay bounded: a run
 // that would need too much is refused before any work, and every run that is
