@@ -246,6 +246,7 @@ RunStats ProcessFile(const PluginLibrary& library, const ProcessRequest& request
   // Refuses a type that cannot hold the input before anything else is said.
   AudioWriter writer(request.output, outputType, format.sampleRate, format.channels,
                      request.force, encoding);
+  writer.KeepChannelMap(reader.channelMap());
   // A float input enters the 24-bit path with its levels above full scale,
   // as the plug-ins take it in a float chain, so a cut brings them back in
   // range rather than clipping them on the way in; a float output keeps y

@@ -101,6 +101,11 @@ AudioReader::AudioReader(const std::filesystem::path& path) : path_(path) {
     file_ = nullptr;
     throw RuntimeFailure(Name(path) + ": unsupported audio file: no channels or no sample rate");
   }
+  std::vector<int> map(static_cast<size_t>(sfInfo.channels));
+  if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                 static_cast<int>(map.size() * sizeof(int))) == SF_TRUE) {
+    channelMap_ = std::move(map);
+  }
   int ownFd = fd;
   if (const std::optional<int64_t> dataAt = UnstatedDataOffset(fd, sfInfo); dataAt && !patched_) {
     // Read to the end of the file as raw samples of the same encoding.

@@ -46,6 +46,8 @@ class AudioReader {
   AudioReader& operator=(const AudioReader&) = delete;
 
   const AudioFormat& format() const { return format_; }
+  // Each channel's position (SF_CHANNEL_MAP_*); empty when the file states none.
+  const std::vector<int>& channelMap() const { return channelMap_; }
   // From here on, 24-bit reads keep a float sample's level above full scale,
   // up to +24 dBFS (Pcm24FromRealWithHeadroom), as a float chain hands it
   // to the engine.
@@ -76,6 +78,7 @@ class AudioReader {
   StatedLength stated_;
   int64_t framesRead_ = 0;
   bool broken_ = false;  // stopped decoding part way
+  std::vector<int> channelMap_;
 };
 
 // True when both names reach the same file (hard links and symlinks too).

@@ -332,6 +332,14 @@ void AudioWriter::CheckEncoded(bool encoded) {
   }
 }
 
+void AudioWriter::KeepChannelMap(const std::vector<int>& map) {
+  if (static_cast<int32_t>(map.size()) != channels_) return;
+  // A type without positions refuses the map, and its readers assume them.
+  std::vector<int> copy = map;
+  sf_command(file_, SFC_SET_CHANNEL_MAP_INFO, copy.data(),
+             static_cast<int>(copy.size() * sizeof(int)));
+}
+
 void AudioWriter::StartWriteback() {
 #ifdef SYNC_FILE_RANGE_WRITE
   // Every dirty page of the file not yet on its way out. Its result does not

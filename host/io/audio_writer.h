@@ -50,6 +50,9 @@ class AudioWriter {
   // floats, StoresFloats, which carry levels above full scale).
   void Write(const int16_t* samples, int64_t frames);
   void Write(const int32_t* samples, int64_t frames);
+  // Before the first Write: each channel's position (SF_CHANNEL_MAP_*), kept
+  // where the type holds one (WAV's channel mask).
+  void KeepChannelMap(const std::vector<int>& map);
   // Starts the system's write-out of what has been written so far, without
   // waiting for it. Advisory: it changes nothing the file system promises.
   void StartWriteback();

@@ -565,5 +565,49 @@ TEST_F(HostOutputPipes, StandardOutputToAFileTakesEveryLosslessType) {
   EXPECT_NE(piped.host.err.find("--output-type"), std::string::npos) << piped.host.err;
 }
 
+// The positions a WAV input states for its channels (its channel mask) come
+// out in a WAV OUT too, for layouts other than a count's default.
+TEST_F(HostOutputPipes, WavKeepsTheChannelPositions) {
+  const std::vector<std::vector<int>> layouts = {
+      // 5.1 with side channels: ffmpeg's "5.1", mask 0x60F.
+      {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+       SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT},
+      {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT,
+       SF_CHANNEL_MAP_REAR_RIGHT},
+      {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_LFE},
+  };
+  for (const std::vector<int>& layout : layouts) {
+    const auto channels = static_cast<int>(layout.size());
+    SCOPED_TRACE(std::to_string(channels) + " channels");
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAVEX | SF_FORMAT_PCM_16;
+    const std::filesystem::path in = work() / "positioned.wav";
+    SNDFILE* file = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<int> map = layout;
+    ASSERT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                         static_cast<int>(map.size() * sizeof(int))),
+              SF_TRUE);
+    std::vector<int16_t> samples(static_cast<size_t>(4410 * channels), 100);
+    sf_writef_short(file, samples.data(), 4410);
+    sf_close(file);
+
+    const std::filesystem::path out = work() / "positioned-out.wav";
+    const HostRun run = Run({"process", in.string(), out.string(), "--quiet"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    SF_INFO outInfo{};
+    file = sf_open(out.c_str(), SFM_READ, &outInfo);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<int> kept(layout.size(), -1);
+    const int stated = sf_command(file, SFC_GET_CHANNEL_MAP_INFO, kept.data(),
+                                  static_cast<int>(kept.size() * sizeof(int)));
+    sf_close(file);
+    EXPECT_EQ(stated, SF_TRUE);
+    EXPECT_EQ(kept, layout);
+  }
+}
+
 }  // namespace
 }  // namespace sonquet::test
