@@ -104,22 +104,10 @@ inline __m128i OffsetDwords(Word d0, Word d1, Word d2, Word d3) {
 template <ErrorShaping shaping>
 struct Feedback {
   static constexpr uint64_t kOne = uint64_t{1} << kCoefficientShift;
-  static constexpr uint64_t k1 = shaping == ErrorShaping::kSecondOrder  ? 2
-                                 : shaping == ErrorShaping::kFirstOrder ? 1
-                                                                        : 0;
-  static constexpr uint64_t k2 = shaping == ErrorShaping::kSecondOrder     ? 0 - uint64_t{1}
-                                 : shaping == ErrorShaping::kDcAndNyquist ? 1
-                                                                          : 0;
   uint64_t minusA1LessK1, minusA2LessK2;
   explicit Feedback(const FiveTermWords& w)
-      : minusA1LessK1(0 - static_cast<uint64_t>(w.a1) - k1 * kOne),
-        minusA2LessK2(0 - static_cast<uint64_t>(w.a2) - k2 * kOne) {}
-  // k1 acc1 + k2 acc2.
-  [[gnu::always_inline]] static uint64_t Carried(uint64_t acc1, uint64_t acc2) {
-    if constexpr (shaping == ErrorShaping::kSecondOrder) return 2 * acc1 - acc2;
-    else if constexpr (shaping == ErrorShaping::kDcAndNyquist) return acc2;
-    else return acc1;
-  }
+      : minusA1LessK1(0 - static_cast<uint64_t>(w.a1) - kLastWeight<shaping> * kOne),
+        minusA2LessK2(0 - static_cast<uint64_t>(w.a2) - kSecondLastWeight<shaping> * kOne) {}
 };
 
 // The acc that carries a fraction e and its y into a pass: e + (y << 24).
@@ -134,8 +122,8 @@ inline uint64_t CarriedAcc(Word e, Word y) {
 template <ErrorShaping shaping>
 [[gnu::always_inline]] inline Word NextY(const Feedback<shaping>& fb, uint64_t feedForward,
                                          Word y1, Word y2, uint64_t acc1, uint64_t& acc) {
-  uint64_t sum = feedForward + fb.minusA2LessK2 * static_cast<uint64_t>(y2) +
-                 Feedback<shaping>::Carried(acc1, acc);
+  uint64_t sum =
+      feedForward + fb.minusA2LessK2 * static_cast<uint64_t>(y2) + FedBack<shaping>(acc1, acc);
   uint64_t product = fb.minusA1LessK1;
   Word y;
   static_assert(kCoefficientShift == 24);

@@ -12,6 +12,7 @@
 
 #include "awkward_floats.h"
 #include "floating_point_state.h"
+#include "plugin_reference.h"
 #include "signals.h"
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
@@ -43,15 +44,12 @@ constexpr int32_t kAmplitude = 5000000;  // 24-bit noise: every bit below 16 bus
 void HeadroomRun(dsp::BiquadState& state, Effect effect, const EffectSettings& settings,
                  int32_t sampleRate, int32_t* samples, int32_t frames, int32_t channels) {
   if (effect == Effect::kBassBoost) {
-    dsp::BassBoostProcess24(state, {settings.frequencyHz, settings.gainDb}, nullptr, 0, channels,
-                            sampleRate);
-    dsp::BassBoostFilters24(state.errorShaping).frames(state, samples, frames, channels);
+    test::BassBoostWithHeadroom(state, {settings.frequencyHz, settings.gainDb}, samples, frames,
+                                channels, sampleRate);
   } else {
-    dsp::VariableFiltersProcess24(
-        state, {settings.frequencyHz, settings.gainDb, settings.type, settings.q}, nullptr, 0,
+    test::VariableFiltersWithHeadroom(
+        state, {settings.frequencyHz, settings.gainDb, settings.type, settings.q}, samples, frames,
         channels, sampleRate);
-    dsp::VariableFiltersFilters24(settings.type, state.errorShaping)
-        .frames(state, samples, frames, channels);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "plugin_reference.h"
 #include "sonquet/adapters/pcm24.h"
 #include "sonquet/dsp/bass_boost.h"
 #include "sonquet/dsp/biquad_state.h"
@@ -297,10 +298,9 @@ std::vector<double> ReadDoubles(const std::filesystem::path& path) {
 std::vector<int32_t> HeadroomPath(const dsp::VariableFiltersParams& params,
                                   std::vector<int32_t> samples) {
   dsp::BiquadState state;
-  const auto frames = static_cast<int32_t>(samples.size() / kChannels);
-  dsp::VariableFiltersProcess24(state, params, nullptr, 0, kChannels, kRate);
-  dsp::VariableFiltersFilters24(params.type, state.errorShaping)
-      .frames(state, samples.data(), frames, kChannels);
+  test::VariableFiltersWithHeadroom(state, params, samples.data(),
+                                    static_cast<int32_t>(samples.size() / kChannels), kChannels,
+                                    kRate);
   return samples;
 }
 

@@ -29,18 +29,24 @@ constexpr int32_t NearestWhole(Real held) {
   return whole + up - down;
 }
 
+// `scaled` held within [lowest, highest], then to the nearest whole number;
+// NaN, which has no level, gives silence. Held before the conversion, which
+// is defined only in range.
+template <class Real>
+constexpr int32_t NearestWholeWithin(Real scaled, Real lowest, Real highest) {
+  Real held = scaled > highest ? highest : scaled;
+  held = held < lowest ? lowest : held;
+  held = held == held ? held : Real{0};  // NaN
+  return NearestWhole(held);
+}
+
 // x x 2^(kBits - 1), rounded to nearest (halves to even), clamped to the
-// kBits-bit range; NaN, which has no level, gives silence. Float plug-in
-// buffers and a file's double samples meet the same rule.
+// kBits-bit range; NaN gives silence. Float plug-in buffers and a file's
+// double samples meet the same rule.
 template <int kBits, class Real>
 constexpr int32_t PcmFromReal(Real sample) {
   constexpr Real kFullScale = static_cast<Real>(int32_t{1} << (kBits - 1));
-  const Real scaled = sample * kFullScale;
-  // Clamped before the conversion, which is defined only in range.
-  Real held = scaled > kFullScale - Real{1} ? kFullScale - Real{1} : scaled;
-  held = held < -kFullScale ? -kFullScale : held;
-  held = held == held ? held : Real{0};  // NaN
-  return NearestWhole(held);
+  return NearestWholeWithin(sample * kFullScale, -kFullScale, kFullScale - Real{1});
 }
 
 template <class Real>

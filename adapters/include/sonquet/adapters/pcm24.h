@@ -26,11 +26,7 @@ int32_t Pcm24FromFloat(double sample);
 template <class Real>
 constexpr int32_t Pcm24FromRealWithHeadroom(Real sample) {
   constexpr auto kLimit = static_cast<Real>(dsp::kHeadroomLimit);
-  const Real scaled = sample * Real{8388608.0};
-  Real held = scaled > kLimit ? kLimit : scaled;
-  held = held < -kLimit ? -kLimit : held;
-  held = held == held ? held : Real{0};  // NaN
-  return NearestWhole(held);
+  return NearestWholeWithin(sample * Real{8388608.0}, -kLimit, kLimit);
 }
 
 using dsp::FloatFromPcm24;

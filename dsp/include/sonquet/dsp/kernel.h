@@ -33,13 +33,23 @@ struct History { Word x1, x2, y1, y2; };  // one channel's
 // where that gain is largest.
 inline constexpr Word kFractionMask = (Word{1} << kCoefficientShift) - 1;
 
-// k1 e1 + k2 e2 of a shaping, modulo 2^64.
+// k1 and k2 of a shaping, modulo 2^64 (k2 = -1 for the second order).
 template <ErrorShaping shaping>
-constexpr uint64_t FedBack(Word e1, Word e2) {
-  const auto last = static_cast<uint64_t>(e1), secondLast = static_cast<uint64_t>(e2);
-  if constexpr (shaping == ErrorShaping::kSecondOrder) return 2 * last - secondLast;
-  else if constexpr (shaping == ErrorShaping::kDcAndNyquist) return secondLast;
-  else return last;
+inline constexpr uint64_t kLastWeight = shaping == ErrorShaping::kSecondOrder  ? 2
+                                        : shaping == ErrorShaping::kFirstOrder ? 1
+                                                                               : 0;
+template <ErrorShaping shaping>
+inline constexpr uint64_t kSecondLastWeight =
+    shaping == ErrorShaping::kSecondOrder    ? 0 - uint64_t{1}
+    : shaping == ErrorShaping::kDcAndNyquist ? 1
+                                             : 0;
+
+// k1 last + k2 secondLast, modulo 2^64: of the last two fractions, or of the
+// last two accs that hold them. The weights are constants, so each product
+// folds to a shift, a negation or nothing.
+template <ErrorShaping shaping>
+constexpr uint64_t FedBack(uint64_t last, uint64_t secondLast) {
+  return kLastWeight<shaping> * last + kSecondLastWeight<shaping> * secondLast;
 }
 
 // One channel's carried state beyond the histories: the last two fractions,
@@ -169,7 +179,7 @@ template <Kernel k, ErrorShaping shaping, class Format, int kChannels, bool kRed
     uint64_t fedBack = 0;
     if constexpr (IsRecursive(k)) {
       carry.zerosLeft = x != 0 ? zerosToSilence : carry.zerosLeft - 1;
-      fedBack = FedBack<shaping>(carry.e1, carry.e2);
+      fedBack = FedBack<shaping>(static_cast<uint64_t>(carry.e1), static_cast<uint64_t>(carry.e2));
     }
     const auto acc = static_cast<int64_t>(Sum<k>(c, x, h, fedBack));
     const int64_t wide = acc >> kCoefficientShift;  // the floor
